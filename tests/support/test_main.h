@@ -1,0 +1,26 @@
+#pragma once
+
+// Include once per test folder, in main.cpp, followed by ZVR_TEST_MAIN().
+
+#include "test_registry.h"
+
+#ifdef QT_WIDGETS_LIB
+#include <QApplication>
+#define ZVR_TEST_APPLICATION QApplication
+#else
+#include <QCoreApplication>
+#define ZVR_TEST_APPLICATION QCoreApplication
+#endif
+
+#define ZVR_TEST_MAIN()                                                                            \
+    int main(int argc, char** argv) {                                                              \
+        ::zvr::test::isolateUserFolders();                                                         \
+        ZVR_TEST_APPLICATION app(argc, argv);                                                      \
+        return ::zvr::test::runRegisteredTests(argc, argv);                                        \
+    }
+
+namespace zvr::test {
+// Must run before the application object exists (QStandardPaths caches nothing, but the
+// platform plugin may read HOME).
+void isolateUserFolders();
+} // namespace zvr::test

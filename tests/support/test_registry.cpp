@@ -1,0 +1,43 @@
+#include "test_registry.h"
+#include "test_main.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace zvr::test {
+
+std::vector<TestFactory>& registeredTests() {
+    static std::vector<TestFactory> tests;
+    return tests;
+}
+
+void isolateUserFolders() {
+    // Lives until the process ends; removed then.
+    static QTemporaryDir home(QDir::tempPath() + QStringLiteral("/zvr100-test-XXXXXX"));
+    const QString root = home.path();
+    const auto setDir = [&](const char* name, const QString& sub) {
+        const QString path = root + QLatin1Char('/') + sub;
+        QDir().mkpath(path);
+        qputenv(name, QFile::encodeName(path));
+    };
+    setDir("HOME", QStringLiteral("home"));
+    setDir("XDG_CONFIG_HOME", QStringLiteral("home/.config"));
+    setDir("XDG_DATA_HOME", QStringLiteral("home/.local/share"));
+    setDir("XDG_CACHE_HOME", QStringLiteral("home/.cache"));
+    setDir("XDG_RUNTIME_DIR", QStringLiteral("runtime"));
+    QFile::setPermissions(root + QStringLiteral("/runtime"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    setDir("ZVR100_COMMON_APPDATA", QStringLiteral("common"));
+}
+
+int runRegisteredTests(int argc, char** argv) {
+    int failures = 0;
+    for (const auto& factory : registeredTests()) {
+        const std::unique_ptr<QObject> test = factory();
+        failures += QTest::qExec(test.get(), argc, argv);
+    }
+    return failures;
+}
+
+} // namespace zvr::test
