@@ -1,0 +1,200 @@
+// zvr100-bench: runs the program's own link logic against the simulated unit in a child
+// process with wire pacing, and prints one "name: value" line per figure.
+
+#include "common/user_prompts.h"
+#include "link/command_link.h"
+#include "link/qt_serial_port.h"
+#include "settings/setting_groups.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTextStream>
+
+#include <ctime>
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace {
+
+using namespace zvr;
+
+// Nobody answers prompts in a benchmark: messages go to standard error.
+class BenchPrompts : public UserPrompts {
+public:
+    MsgAnswer messageBox(const QString& text, const QString& title, MsgIcon, MsgButtons,
+                         int) override {
+        QTextStream(stderr) << title << ": " << text << '\n';
+        return MsgAnswer::Ok;
+    }
+    std::optional<QString> inputBox(const QString&, const QString&, const QString&) override {
+        return std::nullopt;
+    }
+    QString openFileName(const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFileName(const QString&, const QString&, const QString&) override { return {}; }
+    void setBusyPointer(bool) override {}
+    bool busyPointer() const override { return false; }
+    void beep() override {}
+};
+
+double processCpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+
+void print(const char* name, double value) {
+    QTextStream(stdout) << name << ": " << QString::number(value, 'f', 3) << Qt::endl;
+}
+
+// The simulated unit as a child process; its first output line is the device path.
+class SimProcess {
+public:
+    bool start(const QStringList& args) {
+        const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/zvr100-sim");
+        process_.setProgram(program);
+        process_.setArguments(args);
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start();
+        if (!process_.waitForStarted(5000)) {
+            QTextStream(stderr) << "cannot start " << program << '\n';
+            return false;
+        }
+        while (!process_.canReadLine()) {
+            if (!process_.waitForReadyRead(5000)) {
+                QTextStream(stderr) << "zvr100-sim printed no device path\n";
+                return false;
+            }
+        }
+        path_ = QString::fromLocal8Bit(process_.readLine()).trimmed();
+        return !path_.isEmpty();
+    }
+    QString path() const { return path_; }
+    ~SimProcess() {
+        process_.terminate();
+        if (!process_.waitForFinished(3000))
+            process_.kill();
+        process_.waitForFinished(3000);
+    }
+
+private:
+    QProcess process_;
+    QString path_;
+};
+
+struct Session {
+    QtSerialPort port;
+    LinkState state;
+    BenchPrompts prompts;
+    std::unique_ptr<CommandLink> link;
+
+    bool open(const QString& path, int baud) {
+        port.setDevicePath(path);
+        if (!port.setPortOpen(true) ||
+            !port.setSettings(QStringLiteral("%1,N,8,1").arg(baud))) {
+            QTextStream(stderr) << "cannot open " << path << '\n';
+            return false;
+        }
+        link = std::make_unique<CommandLink>(port, state, prompts);
+        state.CommOpen = true;
+        return true;
+    }
+};
+
+// The logon read: every parameter the whole-unit read fetches, one command each.
+int benchReadAll() {
+    constexpr int kBaud = 9600;
+    SimProcess sim;
+    if (!sim.start({QStringLiteral("--baud"), QString::number(kBaud), QStringLiteral("--pacing")}))
+        return 1;
+    Session s;
+    if (!s.open(sim.path(), kBaud))
+        return 1;
+
+    QStringList commands;
+    for (int g = kFirstGroup; g <= kLastStoredGroup; ++g) {
+        for (int p : settingGroup(g).logonReads)
+            commands << QStringLiteral("Read %1 %2=").arg(QLatin1String(settingGroup(g).code)).arg(p);
+    }
+
+    // One exchange first so that the line is settled before timing starts.
+    s.link->SendCommand(QStringLiteral("STATUS"), QStringLiteral(">"), s.state.DefaultTimeout);
+    const qint64 sent0 = s.link->charactersSent();
+    const qint64 received0 = s.link->charactersReceived();
+
+    int failures = 0;
+    const double cpu0 = processCpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    for (const QString& c : commands) {
+        const QString reply = s.link->SendCommand(c, QStringLiteral(">"), s.state.DefaultTimeout);
+        if (reply == CommandLink::kTimeout || reply == CommandLink::kError || reply.isEmpty())
+            ++failures;
+    }
+    const double seconds = wall.nsecsElapsed() / 1e9;
+    const double cpu = processCpuSeconds() - cpu0;
+
+    const qint64 chars = (s.link->charactersSent() - sent0) + (s.link->charactersReceived() - received0);
+    const double wireBound = chars * 10.0 / kBaud;
+    print("read-all-commands", commands.size());
+    print("read-all-failures", failures);
+    print("read-all-seconds", seconds);
+    print("wire-bound-seconds", wireBound);
+    print("read-all-ratio", seconds / wireBound);
+    print("read-all-cpu-percent", 100.0 * cpu / seconds);
+    return failures == 0 ? 0 : 1;
+}
+
+// CPU use while the program waits: a 2-second Delay plus a transaction against a silent unit.
+int benchWait() {
+    SimProcess sim;
+    if (!sim.start({QStringLiteral("--silent")}))
+        return 1;
+    Session s;
+    if (!s.open(sim.path(), 4800))
+        return 1;
+    const double cpu0 = processCpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    s.link->Delay(2000);
+    const QString reply =
+        s.link->SendCommand(QStringLiteral("STATUS"), QStringLiteral(">"), s.state.DefaultTimeout);
+    const double seconds = wall.nsecsElapsed() / 1e9;
+    const double cpu = processCpuSeconds() - cpu0;
+    print("wait-seconds", seconds);
+    print("wait-cpu-percent", 100.0 * cpu / seconds);
+    return reply == CommandLink::kTimeout ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("zvr100-bench"));
+    const std::map<QString, std::function<int()>> benches = {
+        {QStringLiteral("read-all"), benchReadAll},
+        {QStringLiteral("wait"), benchWait},
+    };
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Measures the link against the simulated unit (zvr100-sim, started as a "
+                       "child process from this program's folder).\nNo argument runs every "
+                       "figure; a name runs one: read-all, wait."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("name"), QStringLiteral("read-all or wait"),
+                                 QStringLiteral("[name]"));
+    parser.process(app);
+
+    const QStringList names = parser.positionalArguments();
+    int rc = 0;
+    for (const auto& [name, run] : benches) {
+        if (!names.isEmpty() && !names.contains(name))
+            continue;
+        rc |= run();
+    }
+    for (const QString& n : names) {
+        if (benches.find(n) == benches.end()) {
+            QTextStream(stderr) << "unknown benchmark: " << n << '\n';
+            return 2;
+        }
+    }
+    return rc;
+}

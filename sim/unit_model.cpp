@@ -1,0 +1,254 @@
+#include "sim/unit_model.h"
+
+#include "settings/setting_groups.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace zvr::sim {
+
+namespace {
+
+constexpr int kSetGroup = 3;
+constexpr int kBandLow = 3;  // set 3: lower set-point limit, tenths of a volt
+constexpr int kBandHigh = 4; // set 4: upper set-point limit
+constexpr int kCnfGroup = 1;
+constexpr int kSensingVoltage = 11; // cnf 11
+constexpr int kRegGroup = 6;
+constexpr int kBandPercent = 12; // reg 12, hundredths of a percent
+constexpr int kStyleParam = 10;  // cnf 10: sensing current in amps
+
+constexpr double kDefaultMin = -100000;
+constexpr double kDefaultMax = 100000;
+
+struct Limit {
+    int group;
+    int param;
+    double min;
+    double max;
+};
+
+// What the unit accepts in an edit; anything not listed takes the default range.
+constexpr Limit kLimits[] = {
+    {1, 2, 0, 1},         {1, 5, 0, 1},         {1, 6, 0, 1},           {1, 7, 0, 1},
+    {1, 9, 0, 1},         {1, 10, 1, 5},        {1, 11, 950, 6000},     {1, 14, 100, 15000},
+    {1, 15, 0, 9999},     {1, 17, 100, 15000},  {2, 5, 0, 2},           {2, 6, 0, 2},
+    {2, 8, 0, 3},         {2, 9, 0, 1},         {2, 12, 0, 1},          {2, 14, 0, 2},
+    {2, 15, 0, 1},        {2, 16, 0, 1},        {2, 17, 0, 1},          {3, 2, 950, 6000},
+    {3, 6, 0, 10000},     {3, 10, -1000, 1000}, {3, 14, -1000, 1000},   {4, 3, 0, 12000},
+    {4, 4, 4000, 6500},   {4, 5, 100, 300},     {4, 7, 0, 1500000},     {4, 8, 0, 30000},
+    {4, 10, 0, 1000},     {5, 2, 0, 1500},      {5, 5, 0, 100000},      {5, 6, 0, 100000},
+    {6, 4, 0, 100000},    {6, 5, 0, 100000},    {6, 6, 0, 100000},      {6, 7, 0, 100},
+    {6, 8, 0, 100000},    {6, 10, 0, 100000},   {6, 11, 100, 2100},     {6, 12, 0, 1500},
+    {7, 2, 0, 1},         {7, 3, 0, 1},         {7, 4, 0, 1},           {7, 6, 0, 10},
+    {7, 9, 0, 1},         {7, 10, 0, 1},        {7, 11, 0, 1},          {7, 12, 105, 120},
+    {7, 13, 0, 250},      {7, 16, 0, 250},      {8, 6, 0, 100000},      {8, 7, 0, 100000},
+    {8, 8, 0, 100000},    {8, 9, 0, 100000},    {9, 1, 0, 100},         {9, 2, 557.1, 680.9},
+    {9, 3, 558.9, 683.1}, {9, 4, 553.5, 676.5}, {9, 5, 556.2, 679.8},   {9, 6, 642.6, 785.4},
+    {9, 7, 271.8, 332.2}, {9, 8, 202.5, 247.5}, {9, 9, 1184.4, 1447.6}, {9, 11, -400, 400},
+    {9, 12, -400, 400},   {9, 13, -400, 400},   {9, 14, -400, 400},     {9, 15, -400, 400},
+    {9, 16, -400, 400},   {9, 17, -400, 400},   {9, 18, -400, 400},     {9, 19, -400, 400},
+    {9, 20, -400, 400},
+};
+
+// A healthy unit's calibration: every value well inside its limits.
+constexpr qint32 kCalibration[20] = {50, 619, 621, 615, 618, 714, 302, 225, 1316, 0,
+                                     3,  -2,  5,   0,   -4,  1,   2,   -1,  0,    4};
+
+const QStringList kDefaultMetering = {
+    // Vab, Vcb, Vca, Vavg, Ib, VA, W, var, PF, Hz, bus V, field V, field A, aux DC
+    "1200", "1201", "1199", "1200", "500", "1040", "832", "624", "800", "600", "1200", "2500",
+    "1500", "24000",
+    // unused x3, phase angle, regulator output, alarm word, switch states
+    "0", "0", "0", "0", "35", "0", "100"};
+// Field current, generator voltage, reactive power, power factor, alarm word.
+const QStringList kDefaultStep = {"1500", "1200", "624", "800", "0"};
+
+const QStringList kHelp = {"READ group n=", "EDIT group n=value",
+                           "SAVE ALL",      "DEFAULT ALL",
+                           "STATUS",        "GF-VER",
+                           "VER",           "ACCESS",
+                           "EXIT",          "PCMT",
+                           "PCET",          "HELP"};
+
+bool validParam(int group, int param) {
+    return param >= 1 && param <= UnitModel::paramCount(group);
+}
+
+} // namespace
+
+UnitModel::UnitModel(int sensingCurrent) : metering_(kDefaultMetering), step_(kDefaultStep) {
+    sensingCurrent_ = sensingCurrent == 1 ? 1 : 5;
+    for (int g = kFirstGroup; g <= kGroupCount; ++g)
+        working_[g] = QList<qint32>(paramCount(g), 0);
+    loadFactoryUserSettings();
+    for (int p = 1; p <= paramCount(kCalibrationGroup); ++p)
+        working_[kCalibrationGroup][p - 1] = kCalibration[p - 1];
+    saved_ = working_;
+}
+
+int UnitModel::paramCount(int group) {
+    return isValidGroup(group) ? settingGroup(group).unitSize : 0;
+}
+
+qint32 UnitModel::factoryValue(int group, int param) const {
+    if (!validParam(group, param))
+        return 0;
+    if (group == kCalibrationGroup)
+        return kCalibration[param - 1];
+    if (group == kCnfGroup && param == kStyleParam)
+        return sensingCurrent_;
+    if (group == kSetGroup && (param == kBandLow || param == kBandHigh)) {
+        const double v = factoryValue(kCnfGroup, kSensingVoltage);
+        const double band = std::llround(v * factoryValue(kRegGroup, kBandPercent) / 10000.0);
+        return static_cast<qint32>(param == kBandLow ? v - band : v + band);
+    }
+    const QList<qint32>& initial = settingGroup(group).initial;
+    return param <= initial.size() ? initial[param - 1] : 0;
+}
+
+void UnitModel::loadFactoryUserSettings() {
+    for (int g = kFirstGroup; g <= kLastStoredGroup; ++g) {
+        for (int p = 1; p <= paramCount(g); ++p)
+            working_[g][p - 1] = factoryValue(g, p);
+    }
+}
+
+bool UnitModel::withinLimits(int group, int param, qint64 v) {
+    if (!validParam(group, param))
+        return false;
+    double min = kDefaultMin;
+    double max = kDefaultMax;
+    for (const Limit& l : kLimits) {
+        if (l.group == group && l.param == param) {
+            min = l.min;
+            max = l.max;
+            break;
+        }
+    }
+    return static_cast<double>(v) >= min && static_cast<double>(v) <= max;
+}
+
+qint32 UnitModel::value(int group, int param) const {
+    return validParam(group, param) ? working_[group][param - 1] : 0;
+}
+
+qint32 UnitModel::savedValue(int group, int param) const {
+    return validParam(group, param) ? saved_[group][param - 1] : 0;
+}
+
+void UnitModel::setValue(int group, int param, qint32 v) {
+    if (!validParam(group, param))
+        return;
+    working_[group][param - 1] = v;
+    // The set-point limits follow the sensing voltage and the band, as the unit computes them.
+    if ((group == kCnfGroup && param == kSensingVoltage) ||
+        (group == kRegGroup && param == kBandPercent)) {
+        const double sensing = working_[kCnfGroup][kSensingVoltage - 1];
+        const double band = std::llround(sensing * working_[kRegGroup][kBandPercent - 1] / 10000.0);
+        working_[kSetGroup][kBandLow - 1] = static_cast<qint32>(sensing - band);
+        working_[kSetGroup][kBandHigh - 1] = static_cast<qint32>(sensing + band);
+    }
+}
+
+void UnitModel::setSensingCurrent(int amps) {
+    sensingCurrent_ = amps == 1 ? 1 : 5;
+}
+
+QString UnitModel::versionField() const {
+    const int revision = qBound(0, revision_, 99);
+    return firmware_.left(10).leftJustified(10, QLatin1Char(' ')) + QLatin1Char('.') +
+           QStringLiteral("%1").arg(revision, 2, 10, QLatin1Char('0'));
+}
+
+QByteArray UnitModel::execute(const QByteArray& line) {
+    // Every reply opens with the command exactly as received.
+    QByteArray reply = line;
+    bool handled = false;
+    const QByteArray readEdit = readEditCommand(line, handled);
+    if (handled)
+        return reply + readEdit + "\r\n>";
+
+    QByteArray key = line.toUpper();
+    key.replace(' ', QByteArray()).replace('\t', QByteArray());
+    bool known = false;
+    QStringList lines = tableCommand(key, known);
+    if (!known)
+        lines = QStringList{QStringLiteral("?")};
+    reply += "\r\n";
+    for (const QString& l : lines)
+        reply += l.toLatin1() + "\r\n";
+    return reply + '>';
+}
+
+// Read and Edit. Sets handled when the line is one of them; a malformed or refused one is not,
+// and so falls through to the "?" of an unknown command. Returns what follows the echo on its
+// first line (the value for a read).
+QByteArray UnitModel::readEditCommand(const QByteArray& line, bool& handled) {
+    static const QRegularExpression re(
+        QStringLiteral(R"(^\s*(read|edit)\s+([a-z]+)\s*(\d{1,6})\s*=\s*(\S*)\s*$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = re.match(QString::fromLatin1(line));
+    if (!m.hasMatch())
+        return {};
+    const int group = groupFromCode(m.captured(2));
+    const int param = m.captured(3).toInt();
+    if (group == 0 || !validParam(group, param))
+        return {};
+    const QString value = m.captured(4);
+    if (m.captured(1).compare(QLatin1String("read"), Qt::CaseInsensitive) == 0) {
+        if (!value.isEmpty())
+            return {};
+        handled = true;
+        return QByteArray::number(working_[group][param - 1]);
+    }
+    static const QRegularExpression number(QStringLiteral(R"(^[+-]?\d{1,10}$)"));
+    if (!number.match(value).hasMatch())
+        return {};
+    const qint64 v = value.toLongLong();
+    // The unit never refuses what it would hold itself after "DEFAULT ALL".
+    if (!withinLimits(group, param, v) && v != factoryValue(group, param))
+        return {};
+    handled = true;
+    if (group == kSetGroup && (param == kBandLow || param == kBandHigh))
+        return {}; // derived from cnf 11 and reg 12; the unit accepts the edit and keeps its own
+    setValue(group, param, static_cast<qint32>(v));
+    return {};
+}
+
+QStringList UnitModel::tableCommand(const QByteArray& key, bool& known) {
+    known = true;
+    if (key.isEmpty())
+        return {};
+    if (key == "STATUS")
+        return {QString::number(status_)};
+    if (key == "GF-VER")
+        return {QStringLiteral("ZVR-100 DIGITAL VOLTAGE REGULATOR"),
+                QStringLiteral("STYLE ZVR-100-N%1").arg(sensingCurrent_),
+                QStringLiteral("VER ") + versionField()};
+    if (key == "VER")
+        return {QStringLiteral("ZVR-100 VER ") + versionField()};
+    if (key == "HELP")
+        return kHelp;
+    if (key == "ACCESS")
+        return {QStringLiteral("FRONT RS-232 PORT"), QStringLiteral("ACCESS LEVEL GLOBAL")};
+    if (key == "EXIT")
+        return {QStringLiteral("EXIT")};
+    if (key == "SAVEALL") {
+        saved_ = working_;
+        return {QStringLiteral("SAVE ALL")};
+    }
+    if (key == "DEFAULTALL") {
+        loadFactoryUserSettings();
+        return {};
+    }
+    if (key == "PCMT")
+        return metering_;
+    if (key == "PCET")
+        return step_;
+    known = false;
+    return {};
+}
+
+} // namespace zvr::sim

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+namespace zvr::sim {
+
+// The unit's memory and command interpreter, free of any I/O: one command line in (without its
+// CR), the complete reply bytes out. Not thread-safe; the runner serialises access.
+class UnitModel {
+public:
+    explicit UnitModel(int sensingCurrent = 5);
+
+    QByteArray execute(const QByteArray& line);
+
+    // Parameter values as the unit reports them (set 3 and 4 in tenths of a volt). Out-of-range
+    // group or parameter numbers read as 0 and are ignored on write.
+    qint32 value(int group, int param) const;
+    qint32 savedValue(int group, int param) const;
+    void setValue(int group, int param, qint32 v); // no limit check: tests plant odd values
+    qint32 factoryValue(int group, int param) const;
+
+    static int paramCount(int group); // 0 for an unknown group
+    static bool withinLimits(int group, int param, qint64 v);
+
+    void setStatusWord(qint32 word) { status_ = word; }
+    qint32 statusWord() const { return status_; }
+    void setFirmware(const QString& version) { firmware_ = version; }
+    void setRevision(int revision) { revision_ = revision; }
+    void setSensingCurrent(int amps);
+    int sensingCurrent() const { return sensingCurrent_; }
+    // The 13 characters after "VER ": version padded to 10, ".", two-digit revision.
+    QString versionField() const;
+
+    // Lines of the "PCMT" and "PCET" records, sent as given (tests may plant non-numbers).
+    void setMeteringRecord(const QStringList& lines) { metering_ = lines; }
+    void setStepRecord(const QStringList& lines) { step_ = lines; }
+
+private:
+    using Memory = std::array<QList<qint32>, 10>; // index 1..9
+
+    QByteArray readEditCommand(const QByteArray& line, bool& handled);
+    QStringList tableCommand(const QByteArray& key, bool& known);
+    void loadFactoryUserSettings();
+
+    Memory working_;
+    Memory saved_;
+    qint32 status_ = 0;
+    QString firmware_ = QStringLiteral("1.04.02");
+    int revision_ = 0;
+    int sensingCurrent_ = 5;
+    QStringList metering_;
+    QStringList step_;
+};
+
+} // namespace zvr::sim

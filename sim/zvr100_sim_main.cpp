@@ -1,0 +1,179 @@
+// zvr100-sim: a simulated ZVR-100 behind a pseudo-terminal, for demonstrations, training and
+// the benchmarks. Prints the device path first, then runs until interrupted.
+
+#include "sim/simulated_unit.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QSocketNotifier>
+#include <QTextStream>
+
+#include <cstdio>
+#include <memory>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+using namespace zvr::sim;
+
+namespace {
+
+#ifdef Q_OS_UNIX
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int) {
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &c, 1);
+}
+
+// SIGINT and SIGTERM end the event loop, so the unit stops and its link is removed.
+bool quitOnSignals(QCoreApplication& app) {
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
+        return false;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    return sigaction(SIGINT, &sa, nullptr) == 0 && sigaction(SIGTERM, &sa, nullptr) == 0;
+}
+#endif
+
+bool intOption(const QCommandLineParser& parser, const QString& name, int min, int max, int& out) {
+    if (!parser.isSet(name))
+        return true;
+    bool ok = false;
+    const int v = parser.value(name).toInt(&ok);
+    if (!ok || v < min || v > max) {
+        QTextStream(stderr) << "zvr100-sim: --" << name << " wants a number from " << min << " to "
+                            << max << '\n';
+        return false;
+    }
+    out = v;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("zvr100-sim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "A simulated ZVR-100 behind a pseudo-terminal. Prints the device path on the first "
+        "line, then answers commands on it until interrupted (SIGINT or SIGTERM)."));
+    parser.addHelpOption();
+    const auto opt = [&](const char* name, const char* help, const char* valueName = nullptr) {
+        parser.addOption(valueName ? QCommandLineOption(QLatin1String(name), QLatin1String(help),
+                                                        QLatin1String(valueName))
+                                   : QCommandLineOption(QLatin1String(name), QLatin1String(help)));
+    };
+    opt("baud", "Rate the unit talks at: 4800 (default) or 9600. It is silent to any other.",
+        "4800|9600");
+    opt("pacing", "Send and receive at wire speed: 10 bit times per character.");
+    opt("latency", "Response latency before each reply, in ms (default 0).", "MS");
+    opt("version", "Firmware version reported by gf-ver (default 1.04.02).", "X.XX.XX");
+    opt("revision",
+        "Two-digit firmware revision, 0-99 (default 0; above 0 is newer than the "
+        "program).",
+        "N");
+    opt("style", "Unit style: N5 (5 A sensing, default) or N1 (1 A).", "N1|N5");
+    opt("link", "Also make a symbolic link PATH to the device; removed at exit.", "PATH");
+    opt("silent", "Fault: log commands but never answer.");
+    opt("split", "Fault: send each reply in N pieces.", "N");
+    opt("gap", "Fault: pause between reply pieces, in ms.", "MS");
+    opt("reject-all", "Fault: answer \"?\" to every command.");
+    opt("garbage", "Fault: noise bytes before each reply.");
+    opt("drop-prompt", "Fault: replies lack their final \">\".");
+    opt("extra-latency", "Fault: extra latency before each reply, in ms.", "MS");
+    opt("hang-up-after", "Fault: answer N commands, send half of the next reply, hang up.", "N");
+    opt("log", "Append each received command (time in ms, rate, text) to FILE.", "FILE");
+    opt("verbose", "Print each received command on standard error.");
+    parser.process(app);
+
+    UnitOptions options;
+    options.pacing = parser.isSet(QStringLiteral("pacing"));
+    bool ok = intOption(parser, QStringLiteral("baud"), 1, 1000000, options.baud) &&
+              intOption(parser, QStringLiteral("latency"), 0, 600000, options.latencyMs) &&
+              intOption(parser, QStringLiteral("revision"), 0, 99, options.revision) &&
+              intOption(parser, QStringLiteral("split"), 0, 10000, options.faults.splitPieces) &&
+              intOption(parser, QStringLiteral("gap"), 0, 600000, options.faults.pieceGapMs) &&
+              intOption(parser, QStringLiteral("extra-latency"), 0, 600000,
+                        options.faults.extraLatencyMs) &&
+              intOption(parser, QStringLiteral("hang-up-after"), 0, 1000000000,
+                        options.faults.hangUpAfter);
+    if (ok && options.baud != 4800 && options.baud != 9600) {
+        QTextStream(stderr) << "zvr100-sim: --baud is 4800 or 9600\n";
+        ok = false;
+    }
+    if (parser.isSet(QStringLiteral("version")))
+        options.firmware = parser.value(QStringLiteral("version"));
+    if (parser.isSet(QStringLiteral("style"))) {
+        const QString style = parser.value(QStringLiteral("style")).toUpper();
+        if (style == QLatin1String("N1") || style == QLatin1String("N5")) {
+            options.sensingCurrent = style == QLatin1String("N1") ? 1 : 5;
+        } else {
+            QTextStream(stderr) << "zvr100-sim: --style is N1 or N5\n";
+            ok = false;
+        }
+    }
+    if (!ok)
+        return 2;
+    options.faults.silent = parser.isSet(QStringLiteral("silent"));
+    options.faults.rejectAll = parser.isSet(QStringLiteral("reject-all"));
+    options.faults.garbage = parser.isSet(QStringLiteral("garbage"));
+    options.faults.dropPrompt = parser.isSet(QStringLiteral("drop-prompt"));
+    options.linkPath = parser.value(QStringLiteral("link"));
+
+    std::shared_ptr<QFile> logFile;
+    if (parser.isSet(QStringLiteral("log"))) {
+        logFile = std::make_shared<QFile>(parser.value(QStringLiteral("log")));
+        if (!logFile->open(QIODevice::Append | QIODevice::Text)) {
+            QTextStream(stderr) << "zvr100-sim: cannot open " << logFile->fileName() << '\n';
+            return 1;
+        }
+    }
+    const bool verbose = parser.isSet(QStringLiteral("verbose"));
+
+#ifdef Q_OS_UNIX
+    if (!quitOnSignals(app)) {
+        QTextStream(stderr) << "zvr100-sim: cannot install signal handlers\n";
+        return 1;
+    }
+#endif
+
+    SimulatedUnit unit(options);
+    if (logFile || verbose) {
+        // On the unit's thread, in arrival order; only this hook touches the file.
+        unit.setCommandHook([logFile, verbose](const LogEntry& e) {
+            const QByteArray line = QByteArray::number(e.elapsedMs) + ' ' +
+                                    QByteArray::number(e.baud) + ' ' + e.text.toLatin1() + '\n';
+            if (logFile) {
+                logFile->write(line);
+                logFile->flush();
+            }
+            if (verbose) {
+                std::fputs(line.constData(), stderr);
+                std::fflush(stderr);
+            }
+        });
+    }
+    QString error;
+    if (!unit.start(&error)) {
+        QTextStream(stderr) << "zvr100-sim: " << error << '\n';
+        return 1;
+    }
+    {
+        QTextStream out(stdout);
+        out << unit.devicePath() << Qt::endl; // endl flushes: the parent waits for this line
+    }
+    const int rc = app.exec();
+    unit.stop();
+    return rc;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "common/vb_bool.h"
+
+#include <QChar>
+#include <QString>
+
+#include <array>
+
+namespace zvr {
+
+// Program-wide state that is neither the link's nor the store's: who is logged on, what the unit
+// said about itself, which screen is shown, and the flags the polling loops share. Created once
+// at start and passed by reference.
+struct ProgramState {
+    // Application password.
+    QString AccessLevel;       // "GLOBAL", "Input Error", "Cancel", "READ ONLY" or empty
+    QString EnteredPassword;   // typed at the last logon or set by the last change
+    VbBool FactoryMode;
+
+    // The unit, as the connection found it.
+    QString BaudText = QStringLiteral("4800");
+    // Elements 1..4: "Style Number", firmware "x.xx.xx", "DSP", "Boot" (element 0 unused).
+    std::array<QString, 5> VersionInfo;
+    qint16 NewerFirmware = 0;
+    QString UnitStatus;
+    VbBool AlarmActive;
+
+    // Screens: 0 System configuration, 1 Setting adjustments, 2 Control gains, 3 Analysis,
+    // 4 Protection, 5 Metering.
+    qint16 CurrentScreen = 0;
+    qint16 ScreenNumber = 0;
+    qint16 FieldIndex = 0;
+    QChar DecimalSeparator = QLatin1Char('.');
+
+    // Polling loops (metering and step response).
+    VbBool MeteringActive;
+    VbBool MeterPollBusy;
+    VbBool AnalysisMeteringActive;
+    VbBool AnalysisScreenOpen;
+    int PollCount = 0;
+    // The metering interval asked by Metering > UpdateTime, in ms (only that dialog shows it).
+    qint16 MeteringInterval = 0;
+
+    // Communications form shown for the firmware upload: only records the chosen port.
+    VbBool PortSelect;
+    VbBool PortSelectCancelled;
+
+    // Raised by "Send Data To ZVR" while it sends and commits.
+    VbBool SendingToUnit;
+};
+
+} // namespace zvr

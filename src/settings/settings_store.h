@@ -1,0 +1,73 @@
+#pragma once
+
+#include "settings/setting_groups.h"
+
+#include <QList>
+#include <QtGlobal>
+
+#include <array>
+
+namespace zvr {
+
+// SettingGroup numbers by name, for code that addresses one parameter directly.
+enum SettingGroupNumber : int {
+    GroupCnf = 1,
+    GroupSys = 2,
+    GroupSet = 3,
+    GroupCnt = 4,
+    GroupLim = 5,
+    GroupReg = 6,
+    GroupPrt = 7,
+    GroupVpf = 8,
+    GroupCalib = 9,
+};
+
+// The program's image of the unit's settings: one array of raw scaled integers per stored group
+// (1..8), parameter n at element n-1, plus the values derived from them. One instance lives for
+// the whole run and is passed by reference.
+//
+// A group or parameter outside the table is a programming fault: it asserts in debug builds and
+// is ignored (reads give 0) in release builds, so no access ever leaves the arrays.
+class SettingsStore {
+public:
+    SettingsStore();
+
+    // Initial values of every group, then the derived values and the AVR setpoint limits.
+    void reset();
+
+    // Parameters held for the group: 0 for the calibration group and invalid numbers.
+    static int size(int group);
+    static bool contains(int group, int param);
+
+    qint32 value(int group, int param) const;
+    void setValue(int group, int param, qint32 value);
+    // Stores a number from the unit or the user as the nearest integer (halves to even). A value
+    // that has no 32-bit integer (NaN, infinite, out of range) leaves the store unchanged and
+    // gives false.
+    bool setRounded(int group, int param, double value);
+
+    // The whole array of a group, for readers that walk it (file writer, upload); empty for the
+    // calibration group and invalid numbers.
+    const QList<qint32>& array(int group) const;
+
+    // Fine voltage adjustment band about the sensing voltage and about the AVR setpoint, in
+    // hundredths of a volt.
+    double VoltageBand() const { return voltageBand_; }
+    double SetpointBand() const { return setpointBand_; }
+    void RecomputeVoltageBand();
+    void RecomputeSetpointBand();
+    // set 3 and set 4 (whole volts) from the sensing voltage and the band, then the 85 V / 660 V
+    // clamp. VoltageBand is refreshed first so the limits never use a stale band.
+    void RecomputeAvrSetpointLimits();
+
+    // The bus-to-generator sensing ratio written to cnt 7: 10000 x cnf 17 / cnf 14 to the
+    // nearest integer, 10000 when cnf 14 is 0.
+    qint32 SensingRatio() const;
+
+private:
+    std::array<QList<qint32>, kLastStoredGroup> arrays_;
+    double voltageBand_ = 0.0;
+    double setpointBand_ = 0.0;
+};
+
+} // namespace zvr
