@@ -3,6 +3,7 @@
 
 #include "link/command_link.h"
 #include "link/qt_serial_port.h"
+#include "fake_serial_port.h"
 #include "scripted_prompts.h"
 #include "sim/simulated_unit.h"
 #include "test_registry.h"
@@ -14,37 +15,6 @@
 
 using namespace zvr;
 
-namespace {
-
-// A port whose input the test feeds by hand.
-class FakePort : public SerialPort {
-public:
-    QString pending;
-    QStringList written;
-    bool open = true;
-
-    void setCommPort(int) override {}
-    int commPort() const override { return 1; }
-    void setDevicePath(const QString&) override {}
-    QString devicePath() const override { return {}; }
-    bool setSettings(const QString&) override { return true; }
-    QString settings() const override { return {}; }
-    int baudRate() const override { return 4800; }
-    bool setPortOpen(bool o) override {
-        open = o;
-        return true;
-    }
-    bool portOpen() const override { return open; }
-    bool output(const QString& text) override {
-        written << text;
-        return true;
-    }
-    int inBufferCount() override { return static_cast<int>(pending.size()); }
-    void clearInBuffer() override { pending.clear(); }
-    QString input() override { return std::exchange(pending, QString()); }
-};
-
-} // namespace
 
 class TransactionTest : public QObject {
     Q_OBJECT
@@ -260,7 +230,7 @@ private slots:
     // Text that completes the reply in the very pass in which the timer fired still counts
     // as a time-out: the end test runs before the new input is taken.
     void timeoutRacingTheLastPieceIsATimeout() {
-        FakePort fake;
+        test::FakeSerialPort fake;
         LinkState s;
         s.CommOpen = true;
         test::ScriptedPrompts p;

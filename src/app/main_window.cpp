@@ -1,0 +1,689 @@
+#include "app/main_window.h"
+
+#include "app/about_form.h"
+#include "app/change_password_form.h"
+#include "app/new_version_form.h"
+#include "app/password_form.h"
+#include "app/qt_user_prompts.h"
+#include "app/splash_form.h"
+#include "app/wait_box_form.h"
+#include "app/window_position.h"
+#include "common/number_format.h"
+#include "common/rounding.h"
+#include "link/port_form.h"
+#include "link/qt_serial_port.h"
+#include "screens/screen_form.h"
+#include "settings/input_validation.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <limits>
+
+namespace zvr {
+
+namespace {
+
+const QString kProgramCaption = QStringLiteral("Veltrix-ZVR-100");
+const QString kZvrTitle = QStringLiteral("ZVR-100");
+const QString kFilesNotAvailable =
+    QStringLiteral("Settings files and reports are not available in this version.");
+const QString kUploadNotAvailable =
+    QStringLiteral("Uploading embedded software is not available in this version.");
+
+constexpr int kControlGainScreen = 2;
+constexpr int kAnalysisScreen = 3;
+constexpr int kMeteringScreen = 5;
+// The step-response loop's index at which leaving the screen stops it.
+constexpr int kAnalysisStoppableIndex = 3;
+// Metering > UpdateTime stores this for any answer that is not a number above 1 s.
+constexpr qint16 kDefaultMeteringIntervalMs = 1200;
+
+// The screen table: button caption and tip, Screens menu item, position in the frame (twips).
+struct ScreenSlot {
+    const char* button;
+    const char* tip;
+    const char* menu;
+    double top;
+    double left;
+};
+constexpr std::array<ScreenSlot, ScreenForm::kScreenCount> kScreenTable = {{
+    {"Configure", "System Configuration", "System Configuration", 130, -25},
+    {"Settings", "Setting Adjustments", "Setting Adjustments", 130, -25},
+    {"Gain", "Control Gain Settings", "Control Gain", 55, -25},
+    {"Analysis", "Step Response Analysis", "Analysis", 225, -15},
+    {"Protection", "Protection and Relay Settings", "Protection Settings", 130, -10},
+    {"Metering", "Metering, Operation and Alarms", "Metering/Operation", 125.5, -25},
+}};
+
+bool validScreen(int n) {
+    return n >= 0 && n < ScreenForm::kScreenCount;
+}
+
+// A menu whose own entry in its parent carries the same objectName, so that tests and painting
+// can treat every menu entry as an action.
+QMenu* addMenu(QWidget* parent, const QString& name, const QString& text) {
+    auto* menu = new QMenu(text, parent);
+    menu->setObjectName(name);
+    menu->menuAction()->setObjectName(name);
+    if (auto* bar = qobject_cast<QMenuBar*>(parent))
+        bar->addMenu(menu);
+    else if (auto* owner = qobject_cast<QMenu*>(parent))
+        owner->addMenu(menu);
+    return menu;
+}
+
+QAction* addItem(QMenu* menu, const QString& name, const QString& text) {
+    QAction* action = menu->addAction(text);
+    action->setObjectName(name);
+    return action;
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget* parent)
+    : MainWindow(std::make_unique<QtSerialPort>(), std::make_unique<QtUserPrompts>(), nullptr,
+                 nullptr, AppPassword::DefaultFilePath(), parent, Splash::Show) {}
+
+MainWindow::MainWindow(SerialPort& port, UserPrompts& prompts, QString passwordFile,
+                       QWidget* parent, Splash splash)
+    : MainWindow(nullptr, nullptr, &port, &prompts, std::move(passwordFile), parent, splash) {}
+
+MainWindow::MainWindow(std::unique_ptr<SerialPort> ownPort, std::unique_ptr<UserPrompts> ownPrompts,
+                       SerialPort* port, UserPrompts* prompts, QString passwordFile,
+                       QWidget* parent, Splash splash)
+    : QMainWindow(parent), ownPort_(std::move(ownPort)), ownPrompts_(std::move(ownPrompts)),
+      port_(port ? *port : *ownPort_), prompts_(prompts ? *prompts : *ownPrompts_),
+      program_(std::make_unique<Program>(port_, prompts_, *this, std::move(passwordFile))) {
+    setObjectName(QStringLiteral("MDI_VORN"));
+    if (auto* qtPrompts = dynamic_cast<QtUserPrompts*>(ownPrompts_.get()))
+        qtPrompts->setParentWidget(this);
+    // The program's own port starts on the device chosen on the command line, if any.
+    if (ownPort_ && !PortForm::preselectedDevice().isEmpty())
+        ownPort_->setDevicePath(PortForm::preselectedDevice());
+
+    setDefaultHooks();
+    buildMenus();
+    buildToolBar();
+    buildScreenBar();
+    buildScreens();
+    waitBox_ = new WaitBoxForm(prompts_.waitBox(), this);
+    connect(&program_->controls, &ShellControls::changed, this, &MainWindow::paintControls);
+    startUp(splash);
+}
+
+MainWindow::~MainWindow() {
+    // It paints state owned here; child widgets would otherwise outlive that state.
+    delete waitBox_;
+}
+
+void MainWindow::setDefaultHooks() {
+    const auto notAvailable = [this](const QString& text) {
+        return [this, text] { prompts_.messageBox(text, kZvrTitle, MsgIcon::Information); };
+    };
+    hooks_.OpenSettingsFile = notAvailable(kFilesNotAvailable);
+    hooks_.SaveSettingsFile = notAvailable(kFilesNotAvailable);
+    hooks_.PrintReport = notAvailable(kFilesNotAvailable);
+    hooks_.UploadEmbeddedSoftware = notAvailable(kUploadNotAvailable);
+    hooks_.EndProgram = [] { QCoreApplication::quit(); };
+}
+
+void MainWindow::setPollingHooks(PollingHooks hooks) {
+    hooks_.polling = hooks;
+    program_->connection.setPollingHooks(std::move(hooks));
+}
+
+void MainWindow::run(const std::function<void()>& hook) {
+    if (hook)
+        hook();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Building the window
+
+void MainWindow::buildMenus() {
+    QMenuBar* bar = menuBar();
+    Connection& connection = program_->connection;
+
+    QMenu* file = addMenu(bar, QStringLiteral("mnuFile"), QStringLiteral("&File"));
+    connect(addItem(file, QStringLiteral("mnuFileOpen"), QStringLiteral("&Open")),
+            &QAction::triggered, this, [this] { run(hooks_.OpenSettingsFile); });
+    connect(addItem(file, QStringLiteral("mnuFileSave"), QStringLiteral("&Save")),
+            &QAction::triggered, this, [this] { run(hooks_.SaveSettingsFile); });
+    file->addSeparator();
+    connect(addItem(file, QStringLiteral("mnuFilePrint"), QStringLiteral("&Print")),
+            &QAction::triggered, this, [this] {
+                prompts_.setBusyPointer(false);
+                run(hooks_.PrintReport);
+            });
+    file->addSeparator();
+    connect(addItem(file, QStringLiteral("mnuFileExit"), QStringLiteral("&Exit")),
+            &QAction::triggered, this, &MainWindow::ExitProgram);
+
+    QMenu* comm = addMenu(bar, QStringLiteral("mnuComm"), QStringLiteral("&Communications"));
+    mnuCommOpen_ = addMenu(comm, QStringLiteral("mnuCommOpen"), QStringLiteral("&Open Comm Port"));
+    connect(addItem(mnuCommOpen_, QStringLiteral("mnuCommRS232"), QStringLiteral("&RS-232 Port")),
+            &QAction::triggered, &connection, &Connection::OpenLink);
+    mnuCommClose_ =
+        addItem(comm, QStringLiteral("mnuCommClose"), QStringLiteral("&Close Comm Port"));
+    connect(mnuCommClose_, &QAction::triggered, &connection, &Connection::CloseCommPort);
+    mnuCommSendToZVR_ =
+        addItem(comm, QStringLiteral("mnuCommSendToZVR"), QStringLiteral("&Send To ZVR"));
+    connect(mnuCommSendToZVR_, &QAction::triggered, &program_->transfer,
+            &SettingsTransfer::SendToUnit);
+    // Does what "Get Data From ZVR" does rather than nothing.
+    mnuCommGetFromZVR_ =
+        addItem(comm, QStringLiteral("mnuCommGetFromZVR"), QStringLiteral("&Get From ZVR"));
+    connect(mnuCommGetFromZVR_, &QAction::triggered, this, &MainWindow::getFromZvr);
+    mnuCommCom1Com2_ =
+        addItem(comm, QStringLiteral("mnuCommCom1Com2"), QStringLiteral("&Port Configuration"));
+    mnuCommPasswd_ =
+        addItem(comm, QStringLiteral("mnuCommPasswd"), QStringLiteral("&Password Change"));
+    connect(mnuCommPasswd_, &QAction::triggered, this, &MainWindow::ShowChangePasswordForm);
+
+    QMenu* screens = addMenu(bar, QStringLiteral("mnuScreens"), QStringLiteral("&Screens"));
+    for (int n = 0; n < ScreenForm::kScreenCount; ++n) {
+        QAction* item = addItem(screens, QStringLiteral("mnuScreen%1").arg(n),
+                                QString::fromLatin1(kScreenTable[static_cast<size_t>(n)].menu));
+        connect(item, &QAction::triggered, this, [this, n] { SelectScreen(n); });
+    }
+
+    mnuMetering_ = addMenu(bar, QStringLiteral("mnuMetering"), QStringLiteral("&Metering"));
+    connect(addItem(mnuMetering_, QStringLiteral("mnuMeteringUpdateTime"),
+                    QStringLiteral("&UpdateTime")),
+            &QAction::triggered, this, &MainWindow::updateMeteringTime);
+    mnuMeteringEnable_ = addItem(mnuMetering_, QStringLiteral("mnuMeteringEnable"),
+                                 QStringLiteral("&Enable Metering"));
+    connect(mnuMeteringEnable_, &QAction::triggered, this, &MainWindow::toggleMeteringFromMenu);
+
+    mnuFactorySetting_ =
+        addMenu(bar, QStringLiteral("mnuFactorySetting"), QStringLiteral("&FactorySetting"));
+    addItem(mnuFactorySetting_, QStringLiteral("mnuCalibration"), QStringLiteral("&Calibration"));
+    addItem(mnuFactorySetting_, QStringLiteral("mnuTerminal"), QStringLiteral("&Terminal"));
+    connect(addItem(mnuFactorySetting_, QStringLiteral("mnuDefault"), QStringLiteral("&Default")),
+            &QAction::triggered, &connection, &Connection::FactoryDefault);
+    connect(
+        addItem(mnuFactorySetting_, QStringLiteral("mnuReadOnly"), QStringLiteral("&Read Only")),
+        &QAction::triggered, &connection, &Connection::FactoryReadOnly);
+    QAction* finalRelease = addItem(mnuFactorySetting_, QStringLiteral("mnuFinalRelease"),
+                                    QStringLiteral("&Final Release"));
+    finalRelease->setVisible(false);
+    finalRelease->setEnabled(false);
+    addItem(mnuFactorySetting_, QStringLiteral("mnuZVRLoad"), QStringLiteral("&ZVRLoad"));
+    mnuBootLoad_ = addItem(mnuFactorySetting_, QStringLiteral("mnuBootLoad"),
+                           QStringLiteral("&Uploading Embedded Software"));
+    connect(mnuBootLoad_, &QAction::triggered, this,
+            [this] { run(hooks_.UploadEmbeddedSoftware); });
+
+    QMenu* help = addMenu(bar, QStringLiteral("mnuHelp"), QStringLiteral("&Help"));
+    connect(addItem(help, QStringLiteral("mnuAbout"), QStringLiteral("&About ")),
+            &QAction::triggered, this, [this] {
+                AboutForm about(program_->state, program_->controls, prompts_, this);
+                about.exec();
+            });
+
+    QMenu* beta = addMenu(bar, QStringLiteral("mnuBeta"), QStringLiteral("&Beta"));
+    addItem(beta, QStringLiteral("mnuBetaEnabled"), QStringLiteral("&Enabled"));
+    addItem(beta, QStringLiteral("mnuBetaDisabled"), QStringLiteral("&Disabled"));
+    beta->menuAction()->setVisible(false);
+    beta->menuAction()->setEnabled(false);
+}
+
+void MainWindow::buildToolBar() {
+    cmdToolBar_ = addToolBar(QStringLiteral("Tools"));
+    cmdToolBar_->setObjectName(QStringLiteral("cmdToolBar"));
+    cmdToolBar_->setMovable(false);
+    QStyle* st = style();
+    const QIcon printIcon = QIcon::fromTheme(QStringLiteral("document-print"),
+                                             st->standardIcon(QStyle::SP_FileDialogContentsView));
+    const std::array<std::pair<QIcon, QString>, 4> buttons = {{
+        {st->standardIcon(QStyle::SP_FileIcon), QStringLiteral("New")},
+        {st->standardIcon(QStyle::SP_DialogOpenButton), QStringLiteral("Open")},
+        {st->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Save")},
+        {printIcon, QStringLiteral("Print")},
+    }};
+    std::array<QAction*, 4> actions{};
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        actions[i] = cmdToolBar_->addAction(buttons[i].first, buttons[i].second);
+        actions[i]->setObjectName(QStringLiteral("cmdToolBar%1").arg(i));
+    }
+    connect(actions[0], &QAction::triggered, this, &MainWindow::newButton);
+    connect(actions[1], &QAction::triggered, this, [this] { run(hooks_.OpenSettingsFile); });
+    connect(actions[2], &QAction::triggered, this, [this] { run(hooks_.SaveSettingsFile); });
+    connect(actions[3], &QAction::triggered, this, [this] {
+        prompts_.setBusyPointer(false);
+        run(hooks_.PrintReport);
+    });
+}
+
+void MainWindow::buildScreenBar() {
+    addToolBarBreak();
+    pnlScreenBar_ = addToolBar(QStringLiteral("Screens"));
+    pnlScreenBar_->setObjectName(QStringLiteral("pnlScreenBar"));
+    pnlScreenBar_->setMovable(false);
+    pnlScreenBar_->installEventFilter(this);
+
+    // Compact tool buttons: the whole bar fits the window's designed width.
+    const auto addButton = [this](const QString& name, const QString& caption, const QString& tip,
+                                  const QIcon& icon = {}) {
+        auto* button = new QToolButton(pnlScreenBar_);
+        button->setObjectName(name);
+        button->setText(caption);
+        button->setToolTip(tip);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setAutoRaise(false);
+        if (!icon.isNull()) {
+            button->setIcon(icon);
+            button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        } else {
+            button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        }
+        pnlScreenBar_->addWidget(button);
+        return button;
+    };
+    for (int n = 0; n < ScreenForm::kScreenCount; ++n) {
+        const ScreenSlot& slot = kScreenTable[static_cast<size_t>(n)];
+        QToolButton* button =
+            addButton(QStringLiteral("cmdScreenButton%1").arg(n), QString::fromLatin1(slot.button),
+                      QString::fromLatin1(slot.tip));
+        connect(button, &QToolButton::clicked, this, [this, n] { SelectScreen(n); });
+    }
+    pnlScreenBar_->addSeparator();
+    btnPIDNumber_ = addButton(QStringLiteral("btnPIDNumber"), QStringLiteral("P I D"),
+                              QStringLiteral("PID Windows"));
+    connect(btnPIDNumber_, &QToolButton::clicked, this, &MainWindow::pidButton);
+    // The two transfer buttons are arrows, named by their tips.
+    btnGetFromZVR_ =
+        addButton(QStringLiteral("btnGetFromZVR"), QStringLiteral("Get Data From ZVR"),
+                  QStringLiteral("Get Data From ZVR"), style()->standardIcon(QStyle::SP_ArrowDown));
+    connect(btnGetFromZVR_, &QToolButton::clicked, this, &MainWindow::getFromZvr);
+    btnSendToZVR_ =
+        addButton(QStringLiteral("btnSendToZVR"), QStringLiteral("Send Data To ZVR"),
+                  QStringLiteral("Send Data To ZVR"), style()->standardIcon(QStyle::SP_ArrowUp));
+    connect(btnSendToZVR_, &QToolButton::clicked, this, &MainWindow::sendToZvr);
+    // btnEEPROM keeps to the bar's right end, whatever the window's width.
+    auto* spacer = new QWidget(pnlScreenBar_);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    pnlScreenBar_->addWidget(spacer);
+    btnEEPROM_ = addButton(QStringLiteral("btnEEPROM"), QStringLiteral("ZVR-100"),
+                           QStringLiteral("Save all settings to ZVR-100"));
+    connect(btnEEPROM_, &QToolButton::clicked, this, &MainWindow::saveToEeprom);
+}
+
+void MainWindow::buildScreens() {
+    mdiArea_ = new QMdiArea(this);
+    mdiArea_->setObjectName(QStringLiteral("mdiArea"));
+    mdiArea_->viewport()->installEventFilter(this);
+    setCentralWidget(mdiArea_);
+    for (int n = 0; n < ScreenForm::kScreenCount; ++n) {
+        ScreenForm* form = CreateScreenForm(n);
+        auto* sub = new QMdiSubWindow;
+        sub->setWidget(form);
+        sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+        // Not deleted on close: the screen table keeps its forms for the whole run.
+        sub->setAttribute(Qt::WA_DeleteOnClose, false);
+        mdiArea_->addSubWindow(sub);
+        sub->hide();
+        screens_[static_cast<size_t>(n)] = form;
+        subWindows_[static_cast<size_t>(n)] = sub;
+    }
+}
+
+void MainWindow::startUp(Splash splash) {
+    if (splash == Splash::Show) {
+        SplashForm form;
+        form.exec();
+    }
+
+    const double dpi = logicalDpi();
+    resize(TwipsToPixels(kWindowSizeTwips.width(), dpi),
+           TwipsToPixels(kWindowSizeTwips.height(), dpi));
+    const WindowPosition stored = LoadWindowPosition();
+    const QPoint at(TwipsToPixels(stored.left, dpi), TwipsToPixels(stored.top, dpi));
+    // A position left behind on a screen that is gone would open the window out of sight.
+    move(QGuiApplication::screenAt(at) ? at : QPoint(0, 0));
+    setWindowTitle(kProgramCaption);
+    paintControls();
+
+    ShowScreen(program_->state.CurrentScreen);
+
+    program_->state.MeteringActive = false;
+    program_->linkState.CommOpen = false;
+    program_->controls.PaintVersionBoxes(false, {});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Painting what logic set
+
+void MainWindow::paintControls() {
+    const ShellControls::State& s = program_->controls.state();
+    mnuCommOpen_->menuAction()->setText(s.commOpenCaption);
+    mnuCommOpen_->menuAction()->setEnabled(s.commOpenEnabled);
+    mnuCommClose_->setEnabled(s.commCloseEnabled);
+    mnuCommSendToZVR_->setEnabled(s.sendToZvrEnabled);
+    mnuCommGetFromZVR_->setEnabled(s.getFromZvrEnabled);
+    mnuCommCom1Com2_->setEnabled(s.com1Com2Enabled);
+    mnuCommPasswd_->setEnabled(s.passwdEnabled);
+    mnuMetering_->menuAction()->setVisible(s.meteringMenuVisible);
+    mnuMeteringEnable_->setText(s.meteringEnableCaption);
+    mnuBootLoad_->setEnabled(s.bootLoadEnabled);
+    mnuFactorySetting_->menuAction()->setVisible(s.factoryMenuVisible);
+    mnuFactorySetting_->menuAction()->setEnabled(s.factoryMenuVisible);
+    btnGetFromZVR_->setEnabled(s.btnGetFromZvrEnabled);
+    btnSendToZVR_->setEnabled(s.btnSendToZvrEnabled);
+    btnEEPROM_->setEnabled(s.btnEepromEnabled);
+    pnlScreenBar_->setEnabled(s.screenBarEnabled);
+    for (ScreenForm* form : screens_)
+        form->PaintControls(s);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Screens
+
+double MainWindow::logicalDpi() const {
+    return logicalDpiX() > 0 ? logicalDpiX() : 96.0;
+}
+
+ScreenForm* MainWindow::screenForm(int n) const {
+    return validScreen(n) ? screens_[static_cast<size_t>(n)] : nullptr;
+}
+
+QMdiSubWindow* MainWindow::subWindow(int n) const {
+    return validScreen(n) ? subWindows_[static_cast<size_t>(n)] : nullptr;
+}
+
+void MainWindow::placeScreen(int n) {
+    QMdiSubWindow* sub = subWindow(n);
+    if (!sub)
+        return;
+    const ScreenSlot& slot = kScreenTable[static_cast<size_t>(n)];
+    const double dpi = logicalDpi();
+    const int x = TwipsToPixels(slot.left, dpi);
+    const int y = TwipsToPixels(slot.top, dpi);
+    const QSize room = mdiArea_->viewport()->size();
+    // The screen fills the frame from its position on.
+    sub->setGeometry(x, y, std::max(room.width() - x, 1), std::max(room.height() - y, 1));
+}
+
+void MainWindow::ShowScreen(int n) {
+    if (validScreen(n)) {
+        activeScreen_ = nullptr;
+        activeScreen_ = screens_[static_cast<size_t>(n)];
+        subWindow(n)->hide();
+        placeScreen(n);
+        if (n == 0)
+            activeScreen_->SelectFirstTab();
+        program_->state.CurrentScreen = static_cast<qint16>(n);
+        if (n == 0 || n == kMeteringScreen) {
+            ShowActiveScreen();
+            if (n == kMeteringScreen)
+                prompts_.setBusyPointer(false);
+        }
+        ShowScreenValues(n);
+    }
+    setWindowTitle(kProgramCaption + QStringLiteral(" - ") +
+                   (activeScreen_ ? activeScreen_->Caption() : QString()));
+}
+
+int MainWindow::ActiveScreenTag() const {
+    return activeScreen_ ? activeScreen_->Tag() : -1;
+}
+
+void MainWindow::ShowActiveScreen() {
+    if (!activeScreen_)
+        return;
+    QMdiSubWindow* sub = subWindow(activeScreen_->Tag());
+    const bool wasHidden = sub->isHidden();
+    sub->show();
+    sub->raise();
+    mdiArea_->setActiveSubWindow(sub);
+    if (wasHidden)
+        activeScreen_->Activate();
+}
+
+void MainWindow::HideActiveScreen() {
+    if (activeScreen_)
+        subWindow(activeScreen_->Tag())->hide();
+}
+
+void MainWindow::ShowScreenValues(int n) {
+    if (ScreenForm* form = screenForm(n))
+        form->ShowScreenValues();
+}
+
+void MainWindow::SelectScreen(int n) {
+    // Another command is running.
+    if (prompts_.busyPointer() || !validScreen(n))
+        return;
+    ProgramState& state = program_->state;
+    if (n != kAnalysisScreen && state.AnalysisScreenOpen) {
+        run(hooks_.ReturnToNominal);
+        state.AnalysisScreenOpen = false;
+    }
+    state.ScreenNumber = static_cast<qint16>(n);
+    if (program_->linkState.isCommOpen()) {
+        if (n != kMeteringScreen && state.MeterPollBusy && state.MeteringActive) {
+            // Only stops metering; the poll loop ends first and the person selects again.
+            state.PollCount = 0;
+            state.MeteringActive = false;
+            run(hooks_.polling.ToggleMetering);
+            return;
+        }
+        if (n != kMeteringScreen && state.AnalysisMeteringActive && hooks_.AnalysisLoopIndex &&
+            hooks_.AnalysisLoopIndex() == kAnalysisStoppableIndex) {
+            subWindow(kAnalysisScreen)->hide();
+            program_->link.AnalysisTimerOnly().stop();
+            prompts_.setBusyPointer(false);
+            state.AnalysisMeteringActive = false;
+        }
+        if (n == kMeteringScreen) {
+            state.PollCount = 0;
+            state.MeteringActive = !state.MeteringActive;
+            run(hooks_.polling.ToggleMetering);
+        }
+        program_->controls.change([](ShellControls::State& s) { s.screenBarEnabled = false; });
+    }
+    HideActiveScreen();
+    prompts_.setBusyPointer(true);
+    if (ActiveScreenTag() != n)
+        ShowScreen(n);
+    prompts_.waitBox().hide();
+    program_->controls.change([](ShellControls::State& s) { s.screenBarEnabled = true; });
+    ShowActiveScreen();
+    prompts_.setBusyPointer(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Forms (ShellHost)
+
+void MainWindow::ShowPasswordForm() {
+    PasswordForm form(program_->state, program_->password, prompts_, this);
+    form.exec();
+}
+
+void MainWindow::ShowPortForm() {
+    PortForm form(program_->connection, program_->state, port_, this);
+    portForm_ = &form;
+    form.exec();
+    portForm_.clear();
+}
+
+void MainWindow::UnloadPortForm() {
+    if (portForm_)
+        portForm_->accept();
+}
+
+void MainWindow::ShowNewVersionForm() {
+    NewVersionForm form(program_->state, this);
+    form.exec();
+}
+
+void MainWindow::ShowChangePasswordForm() {
+    ChangePasswordForm form(program_->state, program_->password, prompts_, this);
+    form.exec();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands
+
+void MainWindow::updateMeteringTime() {
+    ProgramState& state = program_->state;
+    const QChar separator = state.DecimalSeparator;
+    const std::optional<QString> answer =
+        prompts_.inputBox(QStringLiteral("Enter a value in seconds greater than 0.99 seconds "),
+                          QStringLiteral("Metering Interval Setup"),
+                          FormatGeneral(state.MeteringInterval / 1000.0, separator));
+    qint16 interval = kDefaultMeteringIntervalMs;
+    if (answer && IsNumeric(*answer, separator)) {
+        const double seconds = ToNumber(*answer, separator);
+        // A long interval that no longer fits the 16-bit value is kept at its largest.
+        if (seconds > 1)
+            interval =
+                RoundHalfEvenToInt16(seconds * 1000).value_or(std::numeric_limits<qint16>::max());
+    }
+    state.MeteringInterval = interval;
+}
+
+void MainWindow::toggleMeteringFromMenu() {
+    ProgramState& state = program_->state;
+    if (state.AnalysisScreenOpen) {
+        // The step-response poll and metering exclude each other.
+        state.AnalysisMeteringActive = false;
+        program_->link.AnalysisTimerOnly().stop();
+        state.AnalysisScreenOpen = false;
+    }
+    state.MeteringActive = !state.MeteringActive;
+    run(hooks_.polling.ToggleMetering);
+}
+
+void MainWindow::getFromZvr() {
+    program_->connection.ReadAllSettings();
+    ShowActiveScreen();
+}
+
+void MainWindow::sendToZvr() {
+    program_->controls.change([](ShellControls::State& s) { s.screenBarEnabled = false; });
+    program_->state.SendingToUnit = true;
+    program_->transfer.SendToUnit();
+    program_->transfer.SaveAllSettings();
+    program_->state.SendingToUnit = false;
+    program_->controls.change([](ShellControls::State& s) { s.screenBarEnabled = true; });
+}
+
+void MainWindow::saveToEeprom() {
+    program_->controls.change([](ShellControls::State& s) { s.screenBarEnabled = false; });
+    program_->transfer.SaveAllSettings();
+    program_->controls.change([](ShellControls::State& s) { s.screenBarEnabled = true; });
+}
+
+void MainWindow::pidButton() {
+    prompts_.setBusyPointer(true);
+    run(hooks_.ShowPidForm);
+    // The gains the PID form computes are entered on the Control gains screen.
+    if (ActiveScreenTag() != kControlGainScreen) {
+        HideActiveScreen();
+        ShowScreen(kControlGainScreen);
+    }
+    ShowActiveScreen();
+    prompts_.setBusyPointer(false);
+}
+
+void MainWindow::newButton() {
+    releaseScreenBar();
+    prompts_.messageBox(QStringLiteral("This button is not active."), kZvrTitle);
+}
+
+void MainWindow::releaseScreenBar() {
+    prompts_.waitBox().hide();
+    program_->controls.change([](ShellControls::State& s) { s.screenBarEnabled = true; });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window events and exit
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    const bool frame = mdiArea_ && watched == mdiArea_->viewport();
+    if (event->type() == QEvent::MouseButtonDblClick && (frame || watched == pnlScreenBar_)) {
+        // The way out when a command left the bar disabled.
+        releaseScreenBar();
+        return true;
+    }
+    if (frame && event->type() == QEvent::Resize && activeScreen_)
+        placeScreen(activeScreen_->Tag());
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    applyWindowSizeRule();
+}
+
+void MainWindow::applyWindowSizeRule() {
+    if (sizing_ || !isVisible())
+        return;
+    const double dpi = logicalDpi();
+    const QScreen* on = QMainWindow::screen();
+    if (!on)
+        return;
+    const QSize window(PixelsToTwips(width(), dpi), PixelsToTwips(height(), dpi));
+    const QSize room(PixelsToTwips(on->size().width(), dpi),
+                     PixelsToTwips(on->size().height(), dpi));
+    const WindowSizeAction action = WindowSizeRule(window, room, isMinimized());
+    if (action == WindowSizeAction::Keep)
+        return;
+    sizing_ = true;
+    if (action == WindowSizeAction::Restore) {
+        if (isMaximized() || isFullScreen())
+            showNormal();
+        resize(TwipsToPixels(kWindowSizeTwips.width(), dpi),
+               TwipsToPixels(kWindowSizeTwips.height(), dpi));
+    } else if (!isMaximized()) {
+        showMaximized();
+    }
+    sizing_ = false;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (exit_ == Exit::Done) {
+        event->accept();
+        return;
+    }
+    if (exit_ == Exit::Running) {
+        event->ignore();
+        return;
+    }
+    const MsgAnswer answer =
+        prompts_.messageBox(QStringLiteral("Exit this application?"), windowTitle(),
+                            MsgIcon::Question, MsgButtons::YesNo);
+    if (answer != MsgAnswer::Yes) {
+        event->ignore();
+        return;
+    }
+    ExitProgram();
+    event->accept();
+}
+
+void MainWindow::ExitProgram() {
+    if (exit_ != Exit::No)
+        return;
+    exit_ = Exit::Running;
+    QCoreApplication::processEvents();
+    if (port_.portOpen())
+        program_->connection.ExitLink();
+    const double dpi = logicalDpi();
+    SaveWindowPosition(PixelsToTwips(y(), dpi), PixelsToTwips(x(), dpi), isMinimized());
+    prompts_.waitBox().setCaption(WaitBoxState::kDefaultCaption);
+    exit_ = Exit::Done;
+    close();
+    run(hooks_.EndProgram);
+}
+
+} // namespace zvr

@@ -1,0 +1,18 @@
+#include "app/program.h"
+
+#include "common/decimal_separator.h"
+
+namespace zvr {
+
+Program::Program(SerialPort& port_, UserPrompts& prompts_, ShellHost& host, QString passwordFile)
+    : port(port_), prompts(prompts_), link(port_, linkState, prompts_),
+      transfer(link, store, state, controls, host),
+      connection(link, store, state, controls, transfer, host),
+      password(std::move(passwordFile)), validator(prompts_) {
+    state.DecimalSeparator = DetectDecimalSeparator();
+    validator.setDecimalSeparator(state.DecimalSeparator);
+    linkState.DefaultTimeout = LinkState::kDefaultTimeoutMs;
+    linkState.CommOpen = false;
+}
+
+} // namespace zvr

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "app/app_password.h"
+#include "app/program_state.h"
+#include "app/shell_controls.h"
+#include "link/command_link.h"
+#include "link/connection.h"
+#include "link/link_state.h"
+#include "settings/input_validation.h"
+#include "settings/settings_store.h"
+#include "settings/settings_transfer.h"
+
+namespace zvr {
+
+class SerialPort;
+class ShellHost;
+class UserPrompts;
+
+// Every program-wide logic object, created once at start in dependency order. The main window
+// owns one; tests build one over the simulated unit with scripted prompts and a scripted host.
+class Program {
+public:
+    Program(SerialPort& port, UserPrompts& prompts, ShellHost& host,
+            QString passwordFile = AppPassword::DefaultFilePath());
+
+    SerialPort& port;
+    UserPrompts& prompts;
+    LinkState linkState;
+    SettingsStore store;
+    ProgramState state;
+    ShellControls controls;
+    CommandLink link;
+    SettingsTransfer transfer;
+    Connection connection;
+    AppPassword password;
+    InputValidator validator;
+};
+
+} // namespace zvr

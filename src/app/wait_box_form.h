@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QProgressBar;
+
+namespace zvr {
+
+class WaitBoxState;
+
+// The modeless "Please wait" box of long transfers. It paints a WaitBoxState and shows or hides
+// itself as the state says; the person cannot close it, only the program hides it.
+class WaitBoxForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit WaitBoxForm(WaitBoxState& state, QWidget* parent = nullptr);
+
+public slots:
+    // Escape ends up here: refused.
+    void reject() override {}
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void paint();
+
+    WaitBoxState& state_;
+    QLabel* label_;
+    QProgressBar* progressBar1_;
+};
+
+} // namespace zvr

@@ -1,0 +1,402 @@
+#include "link/connection.h"
+
+#include "app/program_state.h"
+#include "app/shell_controls.h"
+#include "app/shell_host.h"
+#include "app/window_position.h"
+#include "common/leading_number.h"
+#include "common/text_fields.h"
+#include "common/user_prompts.h"
+#include "link/command_link.h"
+#include "link/serial_port.h"
+#include "link/unit_queries.h"
+#include "settings/setting_groups.h"
+#include "settings/settings_store.h"
+#include "settings/settings_transfer.h"
+
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcLink)
+
+namespace zvr {
+
+namespace {
+const QString kZvrTitle = QStringLiteral("ZVR-100");
+const QString kCommErrorTitle = QStringLiteral("Communication Error");
+const QString kClosedTitle = QStringLiteral("Comm Closed");
+const QString kReadingCaption = QStringLiteral("Reading from ZVR-100");
+const QString kEnableMeteringCaption = QStringLiteral("&Enable Metering");
+// Every group read adds this much; the end adds kReadEndStep.
+constexpr int kReadGroupStep = 14;
+constexpr int kReadEndStep = 9;
+constexpr int kMeteringScreen = 5;
+constexpr int kAnalysisScreen = 3;
+} // namespace
+
+Connection::Connection(CommandLink& link, SettingsStore& store, ProgramState& program,
+                       ShellControls& controls, SettingsTransfer& transfer, ShellHost& host,
+                       QObject* parent)
+    : QObject(parent), link_(link), store_(store), program_(program), controls_(controls),
+      transfer_(transfer), host_(host) {
+    // Handled once the wait that noticed it has returned, never inside it.
+    connect(&link_, &CommandLink::portLost, this, &Connection::onPortLost, Qt::QueuedConnection);
+}
+
+void Connection::setPollingHooks(PollingHooks hooks) { hooks_ = std::move(hooks); }
+
+void Connection::OpenLink() {
+    UserPrompts& prompts = link_.prompts();
+    prompts.setBusyPointer(false);
+    host_.ShowPasswordForm();
+    if (!program_.AccessLevel.contains(QLatin1String("GLOBAL")))
+        return;
+
+    program_.PortSelect = false;
+    host_.ShowPortForm();
+
+    if (program_.NewerFirmware >= 1)
+        return;
+    if (!link_.state().isCommOpen()) {
+        controls_.change([](ShellControls::State& s) { s.bootLoadEnabled = true; });
+        CloseLink();
+    } else {
+        controls_.change([](ShellControls::State& s) { s.bootLoadEnabled = false; });
+        prompts.waitBox().show();
+        ReadAllSettings();
+    }
+
+    prompts.setBusyPointer(false);
+    if (host_.ActiveScreenTag() == kMeteringScreen) {
+        link_.state().LastReadOK = true;
+        if (link_.state().isCommOpen()) {
+            program_.PollCount = 0;
+            program_.MeteringActive = !program_.MeteringActive;
+            if (hooks_.ToggleMetering)
+                hooks_.ToggleMetering();
+        }
+    }
+    if (!prompts.busyPointer()) {
+        prompts.setBusyPointer(true);
+        if (program_.ScreenNumber != host_.ActiveScreenTag())
+            host_.ShowScreen(program_.ScreenNumber);
+        controls_.change([](ShellControls::State& s) { s.screenBarEnabled = true; });
+        prompts.waitBox().hide();
+        host_.ShowActiveScreen();
+        prompts.setBusyPointer(false);
+    }
+}
+
+void Connection::applyChoice(const PortChoice& choice) {
+    SerialPort& port = link_.port();
+    if (choice.comm >= 1 && choice.comm <= 4)
+        port.setCommPort(choice.comm);
+    else
+        port.setDevicePath(choice.devicePath);
+}
+
+void Connection::OpenSequence(const PortChoice& choice) {
+    UserPrompts& prompts = link_.prompts();
+    SerialPort& port = link_.port();
+    prompts.setBusyPointer(true);
+
+    if (!port.portOpen()) {
+        applyChoice(choice);
+        if (!port.setPortOpen(true)) {
+            const int error = port.lastError();
+            if (error == SerialNoSuchPort || error == SerialPortInUse) {
+                prompts.messageBox(SerialPort::openFailureMessage(error, port.lastErrorDetail()),
+                                   SerialPort::openFailureTitle());
+                prompts.setBusyPointer(false);
+                return;
+            }
+        } else {
+            // The port chosen is remembered before the unit is even asked.
+            SavePortSetting(choice.comm >= 1 && choice.comm <= 4 ? std::optional<int>(choice.comm)
+                                                                 : std::nullopt);
+        }
+    }
+
+    program_.MeteringActive = false;
+    if (!port.portOpen() && !port.setPortOpen(true)) {
+        prompts.messageBox(QStringLiteral("Unable to open ASCII control. Please try again."),
+                           QStringLiteral("ASCII Open Error"));
+        prompts.setBusyPointer(false);
+        return;
+    }
+
+    if (!ProbeBaudRate()) {
+        CloseLink();
+    } else {
+        link_.state().CommOpen = true;
+        program_.NewerFirmware = 0;
+        IdentifyUnit();
+        link_.Delay(10);
+        host_.UnloadPortForm();
+
+        if (program_.NewerFirmware > 0) {
+            host_.ShowNewVersionForm();
+            if (program_.NewerFirmware > 0) {
+                port.setPortOpen(false);
+                link_.state().CommOpen = false;
+                prompts.setBusyPointer(false);
+                return;
+            }
+        }
+        host_.ShowScreen(program_.CurrentScreen);
+        controls_.SetCommMenus(QStringLiteral("Close"));
+        prompts.setBusyPointer(false);
+        host_.ShowActiveScreen();
+    }
+    controls_.PaintVersionBoxes(link_.state().isCommOpen(), program_.VersionInfo[2]);
+}
+
+void Connection::SelectPort(const PortChoice& choice) {
+    program_.PortSelectCancelled = false;
+    applyChoice(choice);
+    SavePortSetting(choice.comm >= 1 && choice.comm <= 4 ? std::optional<int>(choice.comm)
+                                                         : std::nullopt);
+    link_.prompts().setBusyPointer(false);
+}
+
+void Connection::CancelPortForm() {
+    controls_.change([](ShellControls::State& s) {
+        s.commOpenCaption = QStringLiteral("&Open Comm Port");
+    });
+    link_.prompts().setBusyPointer(false);
+    program_.PortSelectCancelled = program_.PortSelect;
+}
+
+bool Connection::ProbeBaudRate() {
+    SerialPort& port = link_.port();
+    for (const char* rate : {"4800", "9600"}) {
+        port.clearInBuffer();
+        program_.BaudText = QString::fromLatin1(rate);
+        port.setSettings(program_.BaudText + QStringLiteral(",N,8,1"));
+        port.output(QStringLiteral("read cnf 1=\r"));
+        link_.Delay(100);
+        const QString reply = port.input();
+        if (reply.contains(QLatin1Char('>')) || reply.contains(QLatin1Char('?')))
+            return true;
+    }
+    UserPrompts& prompts = link_.prompts();
+    link_.state().CommOpen = false;
+    prompts.beep();
+    prompts.messageBox(kNotRespondingMessage, kCommErrorTitle, MsgIcon::Information);
+    port.setPortOpen(false);
+    prompts.setBusyPointer(false);
+    return false;
+}
+
+void Connection::IdentifyUnit() {
+    link_.Delay(200);
+    const QString reply =
+        link_.SendCommand(QStringLiteral("gf-ver"), QStringLiteral(">"), link_.state().DefaultTimeout);
+    link_.Delay(100);
+
+    if (reply.contains(QLatin1Char('>'))) {
+        auto& info = program_.VersionInfo;
+        info[1] = QStringLiteral("Style Number");
+        const QString line = GetNthField(reply, QStringLiteral("\n"), 3);
+        const int at = line.indexOf(QLatin1String("VER "));
+        if (at >= 0) {
+            const QString version = line.mid(at + 4, 13);
+            if (version.size() >= 11 && version.at(10) == QLatin1Char('.'))
+                program_.NewerFirmware = static_cast<qint16>(ParseLeadingNumber(version.mid(11, 2)));
+            info[2] = version.left(7);
+        }
+        info[3] = QStringLiteral("DSP");
+        info[4] = QStringLiteral("Boot");
+    } else if (reply.contains(CommandLink::kError) || reply.contains(CommandLink::kTimeout)) {
+        link_.prompts().messageBox(QStringLiteral("Communications return: ") + reply,
+                                   QStringLiteral("ERROR"), MsgIcon::Exclamation);
+    }
+}
+
+void Connection::ReadAllSettings() {
+    UserPrompts& prompts = link_.prompts();
+    WaitBoxState& wait = prompts.waitBox();
+    if (!link_.state().isCommOpen()) {
+        controls_.SetCommMenus(QStringLiteral("False"));
+        prompts.messageBox(kNotOpenMessage, kZvrTitle, MsgIcon::Exclamation);
+        if (program_.MeteringActive) {
+            if (hooks_.EnableMeterDisplay)
+                hooks_.EnableMeterDisplay(false);
+            program_.MeteringActive = false;
+        }
+        return;
+    }
+    if (program_.MeteringActive) {
+        prompts.messageBox(QStringLiteral("Use pull-down menu Metering to Disable Metering."),
+                           kZvrTitle);
+        return;
+    }
+
+    controls_.change([](ShellControls::State& s) { s.screenBarEnabled = false; });
+    wait.setCaption(kReadingCaption);
+    wait.setProgressMaximum(kGroupCount * kReadGroupStep + kReadEndStep);
+    wait.setProgress(0);
+    wait.setProgressVisible(true);
+    wait.show();
+
+    bool failed = false;
+    for (int group = kFirstGroup; group <= kGroupCount; ++group) {
+        transfer_.ReadGroup(group);
+        wait.addProgress(kReadGroupStep);
+        if (link_.state().TimeoutCount > 2) {
+            failed = true;
+            break;
+        }
+    }
+    if (failed) {
+        link_.state().CommOpen = false;
+        controls_.SetCommMenus(QStringLiteral("False"));
+        controls_.PaintVersionBoxes(false, {});
+        prompts.beep();
+        prompts.messageBox(kNotRespondingMessage, kCommErrorTitle);
+    }
+
+    wait.addProgress(kReadEndStep);
+    host_.ShowScreen(host_.ActiveScreenTag());
+    if (program_.CurrentScreen == kAnalysisScreen) {
+        program_.AnalysisMeteringActive = true;
+        wait.hide();
+        host_.ShowActiveScreen();
+        if (hooks_.PollStepResponse)
+            hooks_.PollStepResponse();
+    }
+    controls_.change([](ShellControls::State& s) { s.screenBarEnabled = true; });
+    prompts.setBusyPointer(false);
+    wait.hide();
+    wait.setProgressVisible(false);
+}
+
+void Connection::CloseLink() {
+    UserPrompts& prompts = link_.prompts();
+    prompts.setBusyPointer(false);
+    if (program_.MeteringActive) {
+        if (hooks_.EnableMeterDisplay)
+            hooks_.EnableMeterDisplay(false);
+        if (hooks_.ToggleMetering)
+            hooks_.ToggleMetering();
+        program_.MeteringActive = false;
+    }
+    program_.AnalysisMeteringActive = false;
+    link_.AbortWaits();
+
+    prompts.waitBox().setCaption(kReadingCaption);
+    controls_.change(
+        [](ShellControls::State& s) { s.meteringEnableCaption = kEnableMeteringCaption; });
+    link_.state().CommOpen = false;
+    // Closed link, closed colours: the version boxes never show a unit that is gone.
+    controls_.PaintVersionBoxes(false, {});
+    controls_.SetCommMenus(QStringLiteral("False"));
+    if (link_.port().portOpen())
+        link_.port().setPortOpen(false);
+
+    prompts.beep();
+    host_.ShowActiveScreen();
+    prompts.messageBox(kTerminatedMessage, kClosedTitle, MsgIcon::Information);
+    controls_.change([](ShellControls::State& s) { s.bootLoadEnabled = true; });
+    prompts.setBusyPointer(false);
+}
+
+void Connection::CloseCommPort() {
+    if (program_.MeteringActive) {
+        CloseLink();
+        program_.EnteredPassword.clear();
+        return;
+    }
+    SerialPort& port = link_.port();
+    if (!port.portOpen())
+        return;
+    controls_.SetCommMenus(QStringLiteral("False"));
+    port.output(QStringLiteral("help\r"));
+    link_.Delay(100);
+    port.setPortOpen(false);
+    link_.state().CommOpen = false;
+    host_.ShowScreen(program_.CurrentScreen);
+    controls_.PaintVersionBoxes(false, {});
+    controls_.change([](ShellControls::State& s) { s.bootLoadEnabled = true; });
+    host_.ShowActiveScreen();
+    link_.prompts().messageBox(kTerminatedMessage, kClosedTitle, MsgIcon::Information);
+}
+
+void Connection::ExitLink() {
+    SerialPort& port = link_.port();
+    if (!port.portOpen())
+        return;
+    UserPrompts& prompts = link_.prompts();
+    WaitBoxState& wait = prompts.waitBox();
+    if (program_.MeteringActive) {
+        program_.MeteringActive = false;
+        if (hooks_.EnableMeterDisplay)
+            hooks_.EnableMeterDisplay(false);
+        controls_.change(
+            [](ShellControls::State& s) { s.meteringEnableCaption = kEnableMeteringCaption; });
+        link_.Delay(100);
+    }
+    const MsgAnswer answer = prompts.messageBox(
+        QStringLiteral("Do you want to save the current settings into ZVR-100 before closing "
+                       "this application?\r\n"),
+        QStringLiteral("Save to ZVR-100?"), MsgIcon::None, MsgButtons::YesNo);
+    if (answer == MsgAnswer::Yes) {
+        prompts.setBusyPointer(true);
+        wait.setCaption(QStringLiteral("Saving to ZVR-100"));
+        wait.show();
+        transfer_.SaveAllSettings();
+    }
+    wait.setCaption(QStringLiteral("Quit ZVR-100"));
+    link_.SendCommand(QStringLiteral("Exit"), QStringLiteral("EXIT"), link_.state().DefaultTimeout);
+    link_.Delay(100);
+    port.output(QStringLiteral("access\r"));
+    link_.Delay(100);
+    prompts.setBusyPointer(false);
+    wait.hide();
+    port.setPortOpen(false);
+}
+
+void Connection::FactoryDefault() {
+    if (!link_.state().isCommOpen())
+        return;
+    program_.AccessLevel = QueryAccessLevel(link_);
+    const auto granted = [this] {
+        return program_.AccessLevel.contains(QLatin1String("SETTING")) ||
+               program_.AccessLevel.contains(QLatin1String("GLOBAL"));
+    };
+    while (!granted()) {
+        host_.ShowPasswordForm();
+        if (program_.AccessLevel.contains(QLatin1String("TIMEOUT")) ||
+            program_.AccessLevel.contains(QLatin1String("Cancel")))
+            return;
+    }
+    if (program_.AccessLevel.compare(QLatin1String("SETTING"), Qt::CaseInsensitive) == 0 ||
+        program_.AccessLevel.compare(QLatin1String("GLOBAL"), Qt::CaseInsensitive) == 0) {
+        link_.port().output(QStringLiteral("Defaultall\r"));
+        link_.Delay(50);
+    }
+}
+
+void Connection::FactoryReadOnly() {
+    if (!link_.state().isCommOpen())
+        return;
+    link_.port().output(QStringLiteral("Exit\r"));
+    program_.AccessLevel = QStringLiteral("READ ONLY");
+    link_.Delay(50);
+}
+
+void Connection::onPortLost() {
+    if (!link_.state().isCommOpen() || portLostPending_)
+        return;
+    portLostPending_ = true;
+    qCWarning(lcLink) << "serial port lost:" << link_.port().devicePath();
+    link_.prompts().messageBox(
+        QStringLiteral("The serial port %1 is no longer available (was the cable or adapter "
+                       "unplugged?). The connection to the ZVR-100 is closed; settings not yet "
+                       "saved to the unit's memory may need to be sent again.")
+            .arg(link_.port().devicePath()),
+        kCommErrorTitle, MsgIcon::Exclamation);
+    CloseLink();
+    portLostPending_ = false;
+}
+
+} // namespace zvr

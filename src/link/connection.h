@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+namespace zvr {
+
+class CommandLink;
+class SettingsStore;
+class SettingsTransfer;
+class ShellControls;
+class ShellHost;
+struct ProgramState;
+
+// The port picked on the Communications form: "Comm 1".."Comm 4", or any device path.
+struct PortChoice {
+    int comm = 1;        // 1..4; 0 means devicePath
+    QString devicePath;  // used when comm is 0
+};
+
+// What the metering and step-response loops lend the connection (they come with their screens;
+// until then these do nothing).
+struct PollingHooks {
+    std::function<void(bool)> EnableMeterDisplay;
+    std::function<void()> ToggleMetering;
+    std::function<void()> PollStepResponse;
+};
+
+// Opening and closing the connection to the unit: password, port, baud-rate probe,
+// identification, the whole-unit read, and every way the link ends.
+class Connection : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString kNotOpenMessage =
+        QStringLiteral("Comm Port is not open!   Please logon the ZVR-100.");
+    static inline const QString kNotRespondingMessage =
+        QStringLiteral("Comm Port is not responding.");
+    static inline const QString kTerminatedMessage =
+        QStringLiteral("ZVR-100 Communications terminated.");
+
+    Connection(CommandLink& link, SettingsStore& store, ProgramState& program,
+               ShellControls& controls, SettingsTransfer& transfer, ShellHost& host,
+               QObject* parent = nullptr);
+
+    void setPollingHooks(PollingHooks hooks);
+
+    // Communications > Open Comm Port > RS-232 Port.
+    void OpenLink();
+    // "&Initialize" on the Communications form in normal mode.
+    void OpenSequence(const PortChoice& choice);
+    // "&Initialize" in port-select mode: records the port, opens nothing.
+    void SelectPort(const PortChoice& choice);
+    // "&Cancel" on the Communications form.
+    void CancelPortForm();
+
+    bool ProbeBaudRate();
+    void IdentifyUnit();
+    void ReadAllSettings();
+    void CloseLink();
+    // Communications > Close Comm Port.
+    void CloseCommPort();
+    // The part of leaving the program that talks to the unit: the save question, "Exit",
+    // "access", port closed.
+    void ExitLink();
+
+    // FactorySetting > Default and > Read Only.
+    void FactoryDefault();
+    void FactoryReadOnly();
+
+private:
+    void applyChoice(const PortChoice& choice);
+    void onPortLost();
+
+    CommandLink& link_;
+    SettingsStore& store_;
+    ProgramState& program_;
+    ShellControls& controls_;
+    SettingsTransfer& transfer_;
+    ShellHost& host_;
+    PollingHooks hooks_;
+    bool portLostPending_ = false;
+};
+
+} // namespace zvr

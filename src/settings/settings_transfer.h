@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <functional>
+
+namespace zvr {
+
+class CommandLink;
+class SettingsStore;
+class ShellControls;
+class ShellHost;
+struct ProgramState;
+
+// Reading parameters from the unit into the store and writing them back, one command each.
+// Screens plug their senders in; everything else is the same for all of them.
+class SettingsTransfer : public QObject {
+    Q_OBJECT
+public:
+    SettingsTransfer(CommandLink& link, SettingsStore& store, ProgramState& program,
+                     ShellControls& controls, ShellHost& host, QObject* parent = nullptr);
+
+    // "Read cnf 5=" / "Edit set 14=-600".
+    static QString ReadCommand(int group, int param);
+    static QString EditCommand(int group, int param, qint32 value);
+
+    // Reading.
+    void ReadSetting(int group, int param);
+    void ReadGroup(int group);
+    void ReadStatus();
+
+    // Writing.
+    void EditSetting(int group, int param, qint32 value);
+    void UpdateSensingRatio();
+    void SendToUnit();
+    void SendScreenSettings();
+    void StoreFieldOffline(int fieldNumber, const QString& text);
+    void SaveAllSettings();
+    void SendSettingsFile(int block);
+
+    // One field of the field table: ToNumber(text) x scale to the nearest integer, then
+    // EditSetting. What every screen sender does for an ordinary field.
+    void SendField(int fieldNumber, const QString& text);
+
+    // Screen n's sender (SendScreenSettings calls it for CurrentScreen).
+    using Sender = std::function<void()>;
+    void setScreenSender(int screen, Sender sender);
+    // Screen n's own step before the send in SendToUnit. Returns true when it has sent
+    // everything itself (SendScreenSettings is then skipped).
+    using Preparation = std::function<bool()>;
+    void setSendPreparation(int screen, Preparation preparation);
+    // Stops the metering poll when SendToUnit finds the link closed (the metering screen sets it).
+    void setStopMetering(std::function<void()> stop);
+
+private:
+    // ToNumber with the person's decimal separator.
+    double toNumber(const QString& text) const;
+    // One read command for the group's parameter; stores the value when the reply holds the key
+    // (divided by divisor first) and returns the reply.
+    QString readIntoStore(int group, int param, int divisor = 1);
+    // "Communications return: " + reply, titled "ERROR".
+    void showCommReturn(const QString& reply);
+
+    CommandLink& link_;
+    SettingsStore& store_;
+    ProgramState& program_;
+    ShellControls& controls_;
+    ShellHost& host_;
+    std::array<Sender, 6> senders_;
+    std::array<Preparation, 6> preparations_;
+    std::function<void()> stopMetering_;
+    // Set when the port vanishes while SendToUnit runs.
+    bool sending_ = false;
+    bool portLostWhileSending_ = false;
+};
+
+} // namespace zvr

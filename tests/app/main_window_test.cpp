@@ -1,0 +1,471 @@
+#include "app/cls_registry.h"
+#include "app/main_window.h"
+#include "app/window_position.h"
+#include "link/qt_serial_port.h"
+#include "screens/screen_form.h"
+#include "scripted_prompts.h"
+#include "sim/simulated_unit.h"
+#include "test_registry.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <memory>
+
+using namespace zvr;
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(zvr::WindowSizeAction)
+
+namespace {
+
+const QString kFilesMessage = u"Settings files and reports are not available in this version."_s;
+
+// A main window over a port that is not open, scripted prompts and its own password file; the
+// splash is skipped and ending the program only counts.
+struct Shell {
+    QTemporaryDir dir;
+    QtSerialPort port;
+    test::ScriptedPrompts prompts;
+    std::unique_ptr<MainWindow> window;
+    int ended = 0;
+
+    Shell() {
+        window = std::make_unique<MainWindow>(port, prompts, dir.filePath(u"Confirm.ini"_s),
+                                              nullptr, MainWindow::Splash::Skip);
+        window->hooks().EndProgram = [this] { ++ended; };
+    }
+    Program& program() { return window->program(); }
+    template <class T> T* find(const QString& name) { return window->findChild<T*>(name); }
+    QAction* action(const QString& name) { return find<QAction>(name); }
+    bool subWindowShown(int n) { return !window->screenForm(n)->parentWidget()->isHidden(); }
+};
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startsOnSystemConfigurationClosed();
+    void menuTree_data();
+    void menuTree();
+    void commControlsFollowLinkState_data();
+    void commControlsFollowLinkState();
+    void showScreen_data();
+    void showScreen();
+    void selectScreen();
+    void selectScreenIgnoredWhileBusy();
+    void selectScreenWithLinkOpenDrivesMetering();
+    void closeAsksFirst_data();
+    void closeAsksFirst();
+    void exitMenuDoesNotAsk();
+    void exitWithLinkOpenSaysGoodbyeToUnit();
+    void windowSizeRule_data();
+    void windowSizeRule();
+    void commandsNotBuiltYetSaySo_data();
+    void commandsNotBuiltYetSaySo();
+    void doubleClickReleasesScreenBar();
+    void meteringInterval_data();
+    void meteringInterval();
+};
+
+void MainWindowTest::startsOnSystemConfigurationClosed() {
+    Shell shell;
+    QCOMPARE(shell.window->objectName(), u"MDI_VORN"_s);
+    QCOMPARE(shell.window->windowTitle(), u"Veltrix-ZVR-100 - System Configuration"_s);
+    QCOMPARE(shell.window->ActiveScreenTag(), 0);
+    QVERIFY(shell.subWindowShown(0));
+    QVERIFY(!shell.subWindowShown(1));
+    QVERIFY(!shell.action(u"mnuMetering"_s)->isVisible());
+    QVERIFY(!shell.action(u"mnuFactorySetting"_s)->isVisible());
+    QVERIFY(!shell.action(u"mnuBeta"_s)->isVisible());
+    QVERIFY(!shell.action(u"mnuBeta"_s)->isEnabled());
+    QVERIFY(!shell.action(u"mnuFinalRelease"_s)->isVisible());
+    QCOMPARE(shell.program().linkState.CommOpen, std::optional<bool>(false));
+    QVERIFY(!shell.program().state.MeteringActive);
+
+    auto* version = shell.find<QLineEdit>(u"txtVersion1"_s);
+    QVERIFY(version);
+    QCOMPARE(version->text(), u"x.xx.xx"_s);
+    QCOMPARE(version->palette().color(QPalette::Base), QColor(Qt::cyan));
+    QVERIFY(!shell.find<QLineEdit>(u"txtVersion0"_s)->text().isEmpty());
+    QVERIFY(shell.prompts.messages.isEmpty());
+}
+
+void MainWindowTest::menuTree_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    const QList<std::pair<const char*, QString>> items = {
+        {"mnuFile", u"&File"_s},
+        {"mnuFileOpen", u"&Open"_s},
+        {"mnuFileSave", u"&Save"_s},
+        {"mnuFilePrint", u"&Print"_s},
+        {"mnuFileExit", u"&Exit"_s},
+        {"mnuComm", u"&Communications"_s},
+        {"mnuCommOpen", u"&Open Comm Port"_s},
+        {"mnuCommRS232", u"&RS-232 Port"_s},
+        {"mnuCommClose", u"&Close Comm Port"_s},
+        {"mnuCommSendToZVR", u"&Send To ZVR"_s},
+        {"mnuCommGetFromZVR", u"&Get From ZVR"_s},
+        {"mnuCommCom1Com2", u"&Port Configuration"_s},
+        {"mnuCommPasswd", u"&Password Change"_s},
+        {"mnuScreens", u"&Screens"_s},
+        {"mnuScreen0", u"System Configuration"_s},
+        {"mnuScreen1", u"Setting Adjustments"_s},
+        {"mnuScreen2", u"Control Gain"_s},
+        {"mnuScreen3", u"Analysis"_s},
+        {"mnuScreen4", u"Protection Settings"_s},
+        {"mnuScreen5", u"Metering/Operation"_s},
+        {"mnuMetering", u"&Metering"_s},
+        {"mnuMeteringUpdateTime", u"&UpdateTime"_s},
+        {"mnuMeteringEnable", u"&Enable Metering"_s},
+        {"mnuFactorySetting", u"&FactorySetting"_s},
+        {"mnuCalibration", u"&Calibration"_s},
+        {"mnuTerminal", u"&Terminal"_s},
+        {"mnuDefault", u"&Default"_s},
+        {"mnuReadOnly", u"&Read Only"_s},
+        {"mnuFinalRelease", u"&Final Release"_s},
+        {"mnuZVRLoad", u"&ZVRLoad"_s},
+        {"mnuBootLoad", u"&Uploading Embedded Software"_s},
+        {"mnuHelp", u"&Help"_s},
+        {"mnuAbout", u"&About "_s},
+        {"mnuBeta", u"&Beta"_s},
+        {"mnuBetaEnabled", u"&Enabled"_s},
+        {"mnuBetaDisabled", u"&Disabled"_s},
+    };
+    for (const auto& [name, caption] : items)
+        QTest::newRow(name) << QString::fromLatin1(name) << caption;
+}
+
+void MainWindowTest::menuTree() {
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    Shell shell;
+    QAction* item = shell.action(name);
+    QVERIFY2(item, qPrintable(name));
+    QCOMPARE(item->text(), caption);
+}
+
+void MainWindowTest::commControlsFollowLinkState_data() {
+    QTest::addColumn<QString>("stateText");
+    QTest::addColumn<bool>("open");
+    QTest::newRow("Close: open column") << u"Close"_s << true;
+    QTest::newRow("any case") << u"cLOSE"_s << true;
+    QTest::newRow("False: closed column") << u"False"_s << false;
+}
+
+void MainWindowTest::commControlsFollowLinkState() {
+    QFETCH(QString, stateText);
+    QFETCH(bool, open);
+    Shell shell;
+    // Start from the other column so that every control has to change.
+    shell.program().controls.SetCommMenus(open ? u"False"_s : u"Close"_s);
+    shell.program().controls.SetCommMenus(stateText);
+
+    QCOMPARE(shell.action(u"mnuCommOpen"_s)->isEnabled(), !open);
+    for (const char* name : {"mnuCommClose", "mnuCommSendToZVR", "mnuCommGetFromZVR",
+                             "mnuCommCom1Com2", "mnuCommPasswd"})
+        QVERIFY2(shell.action(QString::fromLatin1(name))->isEnabled() == open, name);
+    QCOMPARE(shell.action(u"mnuMetering"_s)->isVisible(), open);
+    for (const char* name : {"btnGetFromZVR", "btnSendToZVR", "btnEEPROM"})
+        QVERIFY2(shell.find<QToolButton>(QString::fromLatin1(name))->isEnabled() == open, name);
+
+    // The rows the open and close operations set themselves, and the version boxes.
+    shell.program().controls.change([open](ShellControls::State& s) {
+        s.bootLoadEnabled = !open;
+        s.meteringEnableCaption = open ? u"&Disable Metering"_s : u"&Enable Metering"_s;
+        s.factoryMenuVisible = open;
+    });
+    shell.program().controls.PaintVersionBoxes(open, u"1.04.02"_s);
+    QCOMPARE(shell.action(u"mnuBootLoad"_s)->isEnabled(), !open);
+    QCOMPARE(shell.action(u"mnuMeteringEnable"_s)->text(),
+             open ? u"&Disable Metering"_s : u"&Enable Metering"_s);
+    QCOMPARE(shell.action(u"mnuFactorySetting"_s)->isVisible(), open);
+    QCOMPARE(shell.action(u"mnuFactorySetting"_s)->isEnabled(), open);
+    for (const char* name : {"txtVersion0", "txtVersion1"})
+        QCOMPARE(shell.find<QLineEdit>(QString::fromLatin1(name))->palette().color(QPalette::Base),
+                 open ? QColor(Qt::yellow) : QColor(Qt::cyan));
+    QCOMPARE(shell.find<QLineEdit>(u"txtVersion1"_s)->text(), open ? u"1.04.02"_s : u"x.xx.xx"_s);
+}
+
+void MainWindowTest::showScreen_data() {
+    QTest::addColumn<int>("n");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<bool>("shownAtOnce");
+    QTest::newRow("0") << 0 << u"Veltrix-ZVR-100 - System Configuration"_s << true;
+    QTest::newRow("1") << 1 << u"Veltrix-ZVR-100 - Setting Adjustments"_s << false;
+    QTest::newRow("2") << 2 << u"Veltrix-ZVR-100 - Control Gain"_s << false;
+    QTest::newRow("3") << 3 << u"Veltrix-ZVR-100 - Analysis"_s << false;
+    QTest::newRow("4") << 4 << u"Veltrix-ZVR-100 - Protection Settings"_s << false;
+    QTest::newRow("5") << 5 << u"Veltrix-ZVR-100 - Metering, Operation and Alarms"_s << true;
+}
+
+void MainWindowTest::showScreen() {
+    QFETCH(int, n);
+    QFETCH(QString, caption);
+    QFETCH(bool, shownAtOnce);
+    Shell shell;
+    shell.window->ShowScreen(n);
+    QCOMPARE(shell.window->windowTitle(), caption);
+    QCOMPARE(shell.program().state.CurrentScreen, n);
+    QCOMPARE(shell.window->ActiveScreenTag(), n);
+    QCOMPARE(shell.window->activeScreen()->objectName(), u"ZVR0%1"_s.arg(n));
+    QCOMPARE(shell.subWindowShown(n), shownAtOnce);
+
+    // Any other number leaves the screen as it is.
+    shell.window->ShowScreen(6);
+    QCOMPARE(shell.window->windowTitle(), caption);
+    QCOMPARE(shell.program().state.CurrentScreen, n);
+    QCOMPARE(shell.window->ActiveScreenTag(), n);
+}
+
+void MainWindowTest::selectScreen() {
+    Shell shell;
+    shell.prompts.waitBox().show();
+    shell.find<QToolButton>(u"cmdScreenButton2"_s)->click();
+    QCOMPARE(shell.program().state.ScreenNumber, 2);
+    QCOMPARE(shell.program().state.CurrentScreen, 2);
+    QVERIFY(shell.subWindowShown(2));
+    QVERIFY(!shell.subWindowShown(0));
+    QVERIFY(!shell.prompts.waitBox().isVisible());
+    QVERIFY(!shell.prompts.busyPointer());
+    QVERIFY(shell.find<QToolBar>(u"pnlScreenBar"_s)->isEnabled());
+
+    shell.action(u"mnuScreen4"_s)->trigger();
+    QCOMPARE(shell.window->windowTitle(), u"Veltrix-ZVR-100 - Protection Settings"_s);
+    QVERIFY(shell.subWindowShown(4));
+    QVERIFY(!shell.subWindowShown(2));
+
+    // The metering screen with the link closed starts nothing.
+    shell.window->SelectScreen(5);
+    QCOMPARE(shell.program().state.CurrentScreen, 5);
+    QVERIFY(!shell.program().state.MeteringActive);
+}
+
+void MainWindowTest::selectScreenIgnoredWhileBusy() {
+    Shell shell;
+    shell.prompts.setBusyPointer(true);
+    shell.find<QToolButton>(u"cmdScreenButton3"_s)->click();
+    shell.action(u"mnuScreen1"_s)->trigger();
+    QCOMPARE(shell.program().state.ScreenNumber, 0);
+    QCOMPARE(shell.program().state.CurrentScreen, 0);
+    QVERIFY(shell.subWindowShown(0));
+    QVERIFY(shell.prompts.busyPointer());
+}
+
+void MainWindowTest::selectScreenWithLinkOpenDrivesMetering() {
+    Shell shell;
+    ProgramState& state = shell.program().state;
+    int toggles = 0;
+    int returnsToNominal = 0;
+    shell.window->setPollingHooks({{}, [&] { ++toggles; }, {}});
+    shell.window->hooks().ReturnToNominal = [&] { ++returnsToNominal; };
+    shell.program().linkState.CommOpen = true;
+
+    shell.window->SelectScreen(5);
+    QVERIFY(state.MeteringActive);
+    QCOMPARE(toggles, 1);
+    QCOMPARE(state.CurrentScreen, 5);
+
+    // While the poll runs, another screen only stops metering; the screen stays.
+    state.MeterPollBusy = true;
+    shell.window->SelectScreen(1);
+    QVERIFY(!state.MeteringActive);
+    QCOMPARE(toggles, 2);
+    QCOMPARE(state.ScreenNumber, 1);
+    QCOMPARE(state.CurrentScreen, 5);
+
+    state.MeterPollBusy = false;
+    shell.window->SelectScreen(1);
+    QCOMPARE(state.CurrentScreen, 1);
+    QCOMPARE(toggles, 2);
+
+    // Leaving the analysis screen offers its set-points back once.
+    state.AnalysisScreenOpen = true;
+    shell.window->SelectScreen(3);
+    QCOMPARE(returnsToNominal, 0);
+    shell.window->SelectScreen(2);
+    QCOMPARE(returnsToNominal, 1);
+    QVERIFY(!state.AnalysisScreenOpen);
+    QVERIFY(shell.find<QToolBar>(u"pnlScreenBar"_s)->isEnabled());
+}
+
+void MainWindowTest::closeAsksFirst_data() {
+    QTest::addColumn<MsgAnswer>("answer");
+    QTest::newRow("No stays") << MsgAnswer::No;
+    QTest::newRow("Yes exits") << MsgAnswer::Yes;
+}
+
+void MainWindowTest::closeAsksFirst() {
+    QFETCH(MsgAnswer, answer);
+    Shell shell;
+    shell.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(shell.window.get()));
+    shell.prompts.answers.enqueue(answer);
+    const bool yes = answer == MsgAnswer::Yes;
+
+    QCOMPARE(shell.window->close(), yes);
+    QCOMPARE(shell.prompts.messages.size(), 1);
+    const auto& asked = shell.prompts.messages.first();
+    QCOMPARE(asked.text, u"Exit this application?"_s);
+    QCOMPARE(asked.title, u"Veltrix-ZVR-100 - System Configuration"_s);
+    QCOMPARE(asked.icon, MsgIcon::Question);
+    QCOMPARE(asked.buttons, MsgButtons::YesNo);
+    QCOMPARE(shell.ended, yes ? 1 : 0);
+    QCOMPARE(shell.window->isVisible(), !yes);
+    if (yes) {
+        const QVariant top = clsRegistry().LoadValue(kRegistryKey + u"\\ScreenPosition"_s, u"Top"_s,
+                                                     {}, kRegistryHive);
+        QVERIFY(top.isValid());
+    }
+}
+
+void MainWindowTest::exitMenuDoesNotAsk() {
+    Shell shell;
+    shell.prompts.waitBox().setCaption(u"Saving to ZVR-100"_s);
+    shell.action(u"mnuFileExit"_s)->trigger();
+    QVERIFY(shell.prompts.messages.isEmpty());
+    QCOMPARE(shell.ended, 1);
+    QCOMPARE(shell.prompts.waitBox().caption(), u"Reading from ZVR-100"_s);
+    // Once on the way out, a close request goes through without a question.
+    QVERIFY(shell.window->close());
+    QVERIFY(shell.prompts.messages.isEmpty());
+}
+
+void MainWindowTest::exitWithLinkOpenSaysGoodbyeToUnit() {
+    sim::SimulatedUnit unit;
+    QString error;
+    QVERIFY2(unit.start(&error), qPrintable(error));
+    Shell shell;
+    shell.port.setDevicePath(unit.devicePath());
+    QVERIFY(shell.port.setPortOpen(true));
+    shell.program().linkState.CommOpen = true;
+
+    shell.prompts.answers << MsgAnswer::Yes << MsgAnswer::No; // exit: yes; save first: no
+    QVERIFY(shell.window->close());
+    QCOMPARE(shell.prompts.titles(),
+             QStringList({u"Veltrix-ZVR-100 - System Configuration"_s, u"Save to ZVR-100?"_s}));
+    QTRY_COMPARE_WITH_TIMEOUT(unit.commandTexts(), QStringList({u"Exit"_s, u"access"_s}), 5000);
+    QVERIFY(!shell.port.portOpen());
+    QCOMPARE(shell.ended, 1);
+}
+
+void MainWindowTest::windowSizeRule_data() {
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<bool>("minimised");
+    QTest::addColumn<WindowSizeAction>("action");
+    const QSize big(19200, 14400);
+    const QSize small(9000, 6000);
+    QTest::newRow("designed size") << QSize(9600, 7200) << big << false << WindowSizeAction::Keep;
+    QTest::newRow("edges inside") << QSize(9500, 7100) << big << false << WindowSizeAction::Keep;
+    QTest::newRow("edges inside 2") << QSize(9800, 7400) << big << false << WindowSizeAction::Keep;
+    QTest::newRow("too wide") << QSize(9801, 7200) << big << false << WindowSizeAction::Restore;
+    QTest::newRow("too narrow") << QSize(9499, 7200) << big << false << WindowSizeAction::Restore;
+    QTest::newRow("too high") << QSize(9600, 7401) << big << false << WindowSizeAction::Restore;
+    QTest::newRow("too low") << QSize(9600, 7099) << big << false << WindowSizeAction::Restore;
+    QTest::newRow("maximised on big screen") << big << big << false << WindowSizeAction::Restore;
+    QTest::newRow("small screen") << QSize(9000, 6000) << small << false
+                                  << WindowSizeAction::Maximise;
+    QTest::newRow("wide enough screen")
+        << QSize(9000, 6000) << QSize(9650, 6000) << false << WindowSizeAction::Restore;
+    QTest::newRow("high enough screen")
+        << QSize(9000, 6000) << QSize(9000, 7250) << false << WindowSizeAction::Restore;
+    QTest::newRow("just too small screen")
+        << QSize(9000, 6000) << QSize(9649, 7249) << false << WindowSizeAction::Maximise;
+    QTest::newRow("minimised") << QSize(2000, 400) << big << true << WindowSizeAction::Keep;
+}
+
+void MainWindowTest::windowSizeRule() {
+    QFETCH(QSize, window);
+    QFETCH(QSize, screen);
+    QFETCH(bool, minimised);
+    QFETCH(WindowSizeAction, action);
+    QCOMPARE(WindowSizeRule(window, screen, minimised), action);
+}
+
+void MainWindowTest::commandsNotBuiltYetSaySo_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("new") << u"cmdToolBar0"_s << u"This button is not active."_s;
+    QTest::newRow("open button") << u"cmdToolBar1"_s << kFilesMessage;
+    QTest::newRow("save button") << u"cmdToolBar2"_s << kFilesMessage;
+    QTest::newRow("print button") << u"cmdToolBar3"_s << kFilesMessage;
+    QTest::newRow("Open") << u"mnuFileOpen"_s << kFilesMessage;
+    QTest::newRow("Save") << u"mnuFileSave"_s << kFilesMessage;
+    QTest::newRow("Print") << u"mnuFilePrint"_s << kFilesMessage;
+    QTest::newRow("upload") << u"mnuBootLoad"_s
+                            << u"Uploading embedded software is not available in this version."_s;
+}
+
+void MainWindowTest::commandsNotBuiltYetSaySo() {
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    Shell shell;
+    QAction* command = shell.action(name);
+    QVERIFY(command);
+    command->trigger();
+    QCOMPARE(shell.prompts.texts(), QStringList{text});
+    QCOMPARE(shell.prompts.titles(), QStringList{u"ZVR-100"_s});
+}
+
+void MainWindowTest::doubleClickReleasesScreenBar() {
+    Shell shell;
+    auto* bar = shell.find<QToolBar>(u"pnlScreenBar"_s);
+    const auto stuck = [&] {
+        shell.program().controls.change(
+            [](ShellControls::State& s) { s.screenBarEnabled = false; });
+        shell.prompts.waitBox().show();
+        QVERIFY(!bar->isEnabled());
+    };
+    stuck();
+    QTest::mouseDClick(bar, Qt::LeftButton);
+    QVERIFY(bar->isEnabled());
+    QVERIFY(!shell.prompts.waitBox().isVisible());
+
+    stuck();
+    shell.window->ShowScreen(1); // screen 1 is hidden until selected: the frame is empty
+    QTest::mouseDClick(shell.find<QMdiArea>(u"mdiArea"_s)->viewport(), Qt::LeftButton);
+    QVERIFY(bar->isEnabled());
+    QVERIFY(!shell.prompts.waitBox().isVisible());
+
+    stuck();
+    shell.action(u"cmdToolBar0"_s)->trigger();
+    QVERIFY(bar->isEnabled());
+    QVERIFY(!shell.prompts.waitBox().isVisible());
+}
+
+void MainWindowTest::meteringInterval_data() {
+    QTest::addColumn<std::optional<QString>>("answer");
+    QTest::addColumn<int>("stored");
+    QTest::newRow("2 s") << std::optional<QString>(u"2"_s) << 2000;
+    QTest::newRow("1.5 s") << std::optional<QString>(u"1.5"_s) << 1500;
+    QTest::newRow("1 s is not above 1") << std::optional<QString>(u"1"_s) << 1200;
+    QTest::newRow("half a second") << std::optional<QString>(u"0.5"_s) << 1200;
+    QTest::newRow("not a number") << std::optional<QString>(u"fast"_s) << 1200;
+    QTest::newRow("cancel") << std::optional<QString>() << 1200;
+    QTest::newRow("beyond 16 bits") << std::optional<QString>(u"40"_s) << 32767;
+}
+
+void MainWindowTest::meteringInterval() {
+    QFETCH(std::optional<QString>, answer);
+    QFETCH(int, stored);
+    Shell shell;
+    shell.program().state.MeteringInterval = 3000;
+    shell.prompts.inputs.enqueue(answer);
+    shell.action(u"mnuMeteringUpdateTime"_s)->trigger();
+    QCOMPARE(shell.prompts.inputPrompts,
+             QStringList{u"Enter a value in seconds greater than 0.99 seconds "_s});
+    QCOMPARE(shell.program().state.MeteringInterval, stored);
+}
+
+ZVR_REGISTER_TEST(MainWindowTest)
+#include "main_window_test.moc"
