@@ -63,11 +63,8 @@ QString CommandLink::takeInput() {
     return text;
 }
 
-void CommandLink::waitForEvents(bool receivedThisPass) {
-    if (receivedThisPass)
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    else
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+void CommandLink::waitForEvents() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 QString CommandLink::exchange(const QString& command, const QString& expectedPrompt,
@@ -114,15 +111,18 @@ QString CommandLink::exchange(const QString& command, const QString& expectedPro
         }
         bool received = false;
         if (port_.inBufferCount() > 0) {
-            const QString piece = takeInput();
-            QCoreApplication::processEvents();
-            state_.ReplyBuffer += piece;
+            state_.ReplyBuffer += takeInput();
             state_.TimeoutCount = 0;
             received = true;
         }
         if (timedOut || portLost_)
             break;
-        waitForEvents(received);
+        // New input goes straight to the end test; a pass that took nothing blocks until the
+        // port, a timer or the person wakes it, and that is where window events run. Input only
+        // reaches the port's buffer while events are processed, so two passes never take input
+        // without the window getting its turn in between.
+        if (!received)
+            waitForEvents();
     }
 
     // Time-out (or the port went away, which reads the same to every caller).
@@ -152,7 +152,7 @@ void CommandLink::WaitTransmitDelay(int ms) {
     transmitTimer_.setInterval(std::max(0, ms));
     transmitTimer_.start();
     while (!state_.CommTimedOut)
-        waitForEvents(false);
+        waitForEvents();
     // The timer stays armed as the next transaction expects, but a zero interval would fire
     // without pause.
     if (transmitTimer_.interval() == 0)
@@ -164,7 +164,7 @@ void CommandLink::Delay(int ms) {
     delayTimer_.setInterval(std::max(0, ms));
     delayTimer_.start();
     while (!state_.DelayElapsed)
-        waitForEvents(false);
+        waitForEvents();
 }
 
 void CommandLink::AbortWaits() {

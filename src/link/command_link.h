@@ -62,9 +62,8 @@ private:
                      EndRule rule);
     bool replyEnded(const QString& expectedPrompt, EndRule rule) const;
     QString takeInput();
-    // Blocks until something happens unless the last pass received data (then it only
-    // processes what is already queued, so the end test sees the data at once).
-    static void waitForEvents(bool receivedThisPass);
+    // Blocks in the event loop until something happens.
+    static void waitForEvents();
 
     SerialPort& port_;
     LinkState& state_;
