@@ -12,6 +12,7 @@
 #include "common/rounding.h"
 #include "link/port_form.h"
 #include "link/qt_serial_port.h"
+#include "screens/screen_factory.h"
 #include "screens/screen_form.h"
 #include "settings/input_validation.h"
 
@@ -324,7 +325,7 @@ void MainWindow::buildScreens() {
     mdiArea_->viewport()->installEventFilter(this);
     setCentralWidget(mdiArea_);
     for (int n = 0; n < ScreenForm::kScreenCount; ++n) {
-        ScreenForm* form = CreateScreenForm(n);
+        ScreenForm* form = CreateScreenForm(n, *program_);
         auto* sub = new QMdiSubWindow;
         sub->setWidget(form);
         sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);

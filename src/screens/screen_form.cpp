@@ -65,16 +65,4 @@ void SystemConfigurationSlot::PaintControls(const ShellControls::State& state) {
     txtVersion_[1]->setText(state.versionText);
 }
 
-ScreenForm* CreateScreenForm(int n, QWidget* parent) {
-    if (n == 0)
-        return new SystemConfigurationSlot(parent);
-    // Screens not built yet show their caption and nothing else.
-    auto* form = new ScreenForm(n, ScreenCaption(n), parent);
-    auto* layout = new QVBoxLayout(form);
-    auto* caption = new QLabel(ScreenCaption(n), form);
-    caption->setAlignment(Qt::AlignCenter);
-    layout->addWidget(caption);
-    return form;
-}
-
 } // namespace zvr

@@ -56,7 +56,5 @@ private:
 
 // The screens' captions by number: "System Configuration" .. "Metering, Operation and Alarms".
 QString ScreenCaption(int n);
-// Screen n for the main window's screen table (n in 0..5).
-ScreenForm* CreateScreenForm(int n, QWidget* parent = nullptr);
 
 } // namespace zvr

@@ -2,6 +2,11 @@
 
 #include "settings/settings_store.h"
 
+#include <QStringList>
+
+#include <utility>
+#include <vector>
+
 namespace zvr {
 
 namespace {
@@ -68,6 +73,97 @@ constexpr Row kRows[] = {
     {45, kProtection, 15, GroupPrt, 16, 10, "loss of sensing time delay", "Time Delay (sec)"},
 };
 
+// Help text pattern: "|" stands for the user's decimal separator, "{g.p}" for the store value of
+// group g parameter p; everything else is literal text.
+QList<HelpPiece> helpPieces(const char* pattern) {
+    QList<HelpPiece> pieces;
+    const QString text = QString::fromLatin1(pattern);
+    QString literal;
+    const auto flush = [&] {
+        if (!literal.isEmpty())
+            pieces.append({HelpPiece::Kind::Text, std::exchange(literal, QString()), 0, 0});
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('|')) {
+            flush();
+            pieces.append({HelpPiece::Kind::DecimalSeparator, {}, 0, 0});
+        } else if (c == QLatin1Char('{') && text.indexOf(QLatin1Char('}'), i) > i) {
+            const qsizetype end = text.indexOf(QLatin1Char('}'), i);
+            const QStringList gp = text.mid(i + 1, end - i - 1).split(QLatin1Char('.'));
+            flush();
+            pieces.append(
+                {HelpPiece::Kind::StoreValue, {}, gp.value(0).toInt(), gp.value(1).toInt()});
+            i = end;
+        } else {
+            literal += c;
+        }
+    }
+    flush();
+    return pieces;
+}
+
+// How a field is checked, shown after the check, limited and explained.
+struct EntryRule {
+    int fieldNumber;
+    FieldBound min;
+    FieldBound max;
+    std::optional<FieldRange> secondRange;
+    const char* format;
+    int maxLength;
+    const char* help; // pattern for helpPieces
+};
+
+FieldBound fixed(double v) {
+    return FieldBound::fixed(v);
+}
+[[maybe_unused]] FieldBound stored(int group, int param) {
+    return FieldBound::fromStore(group, param);
+}
+
+std::vector<EntryRule> entryRules() {
+    return {
+        // --- System configuration entry rules ---
+        {0,
+         fixed(1),
+         fixed(150),
+         {},
+         "##0.00",
+         6,
+         "Generator Sensing PT Ratio setting from 1|0 to 150|0 in 0|01 steps. "},
+        {1,
+         fixed(1),
+         fixed(9999),
+         {},
+         "###0.0",
+         6,
+         "Generator Sensing CT Ratio setting from 1 to 9999 in 1 step. "},
+        {2,
+         fixed(1),
+         fixed(150),
+         {},
+         "##0.00",
+         6,
+         "Bus Sensing PT Ratio setting from 1|00 to 150|00 in 0|01 steps. "},
+        {3,
+         fixed(100),
+         fixed(600),
+         {},
+         "##0.0",
+         6,
+         "Regulator Sensing Voltage setting on PT secondary: 100|0 to 140|0, 200|0 to 280|0, "
+         "400|0 to 560|0, or 600|0 V in 0|1 V steps. "},
+        {4, fixed(1), fixed(5), {}, "#", 0, "Regulator Sensing Current setting: 1 or 5 A. "},
+        // --- end System configuration ---
+        // --- Setting adjustments entry rules ---
+        // --- end Setting adjustments ---
+        // --- Control gains entry rules ---
+        // --- end Control gains ---
+        // --- Protection entry rules ---
+        // --- end Protection ---
+    };
+}
+
 QList<FieldInfo> buildTable() {
     QList<FieldInfo> table(kFieldNumberCount);
     for (int n = 0; n < kFieldNumberCount; ++n)
@@ -81,6 +177,14 @@ QList<FieldInfo> buildTable() {
         f.scale = row.scale;
         f.name = QString::fromLatin1(row.name);
         f.label = QString::fromLatin1(row.label);
+    }
+    for (const EntryRule& rule : entryRules()) {
+        FieldInfo& f = table[rule.fieldNumber];
+        f.range = FieldRange{rule.min, rule.max};
+        f.secondRange = rule.secondRange;
+        f.format = QString::fromLatin1(rule.format);
+        f.maxLength = rule.maxLength;
+        f.help = helpPieces(rule.help);
     }
     return table;
 }
