@@ -68,7 +68,11 @@ int main(int argc, char** argv) {
     // Declared before the window so that it outlives the port talking to it.
     std::unique_ptr<zvr::sim::SimulatedUnit> unit;
     if (parser.isSet(kSimulatorOption)) {
-        unit = std::make_unique<zvr::sim::SimulatedUnit>();
+        // At the wire's own speed, as a real unit answers: a logon takes the few seconds it
+        // takes in the field, and the progress shows it.
+        zvr::sim::UnitOptions options;
+        options.pacing = true;
+        unit = std::make_unique<zvr::sim::SimulatedUnit>(options);
         QString error;
         if (!unit->start(&error)) {
             QTextStream(stderr) << "zvr100: the simulated unit did not start: " << error << '\n';
