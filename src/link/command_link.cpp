@@ -19,8 +19,7 @@ QString visible(QString text) {
 }
 } // namespace
 
-CommandLink::CommandLink(SerialPort& port, LinkState& state, UserPrompts& prompts,
-                         QObject* parent)
+CommandLink::CommandLink(SerialPort& port, LinkState& state, UserPrompts& prompts, QObject* parent)
     : QObject(parent), port_(port), state_(state), prompts_(prompts) {
     for (QTimer* t : {&transmitTimer_, &meteringTimer_, &analysisTimer_, &delayTimer_})
         t->setTimerType(Qt::PreciseTimer);
@@ -67,8 +66,8 @@ void CommandLink::waitForEvents() {
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
-QString CommandLink::exchange(const QString& command, const QString& expectedPrompt,
-                              int timeoutMs, EndRule rule) {
+QString CommandLink::exchange(const QString& command, const QString& expectedPrompt, int timeoutMs,
+                              EndRule rule) {
     if (!state_.isCommOpen())
         return {};
 
@@ -165,6 +164,11 @@ void CommandLink::Delay(int ms) {
     delayTimer_.start();
     while (!state_.DelayElapsed)
         waitForEvents();
+}
+
+void CommandLink::ShowCommReturn(const QString& reply) {
+    prompts_.messageBox(QStringLiteral("Communications return: ") + reply, QStringLiteral("ERROR"),
+                        MsgIcon::Exclamation);
 }
 
 void CommandLink::AbortWaits() {

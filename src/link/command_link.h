@@ -35,6 +35,10 @@ public:
     // Arms the delay timer with ms and returns when it fires.
     void Delay(int ms);
 
+    // The usual report of a failed exchange: "Communications return: " and the reply, titled
+    // "ERROR", with the exclamation icon.
+    void ShowCommReturn(const QString& reply);
+
     // Ends every wait in progress at its next check: timers off, all time-out flags set.
     void AbortWaits();
 

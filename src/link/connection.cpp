@@ -42,7 +42,9 @@ Connection::Connection(CommandLink& link, SettingsStore& store, ProgramState& pr
     connect(&link_, &CommandLink::portLost, this, &Connection::onPortLost, Qt::QueuedConnection);
 }
 
-void Connection::setPollingHooks(PollingHooks hooks) { hooks_ = std::move(hooks); }
+void Connection::setPollingHooks(PollingHooks hooks) {
+    hooks_ = std::move(hooks);
+}
 
 void Connection::OpenLink() {
     UserPrompts& prompts = link_.prompts();
@@ -159,9 +161,8 @@ void Connection::SelectPort(const PortChoice& choice) {
 }
 
 void Connection::CancelPortForm() {
-    controls_.change([](ShellControls::State& s) {
-        s.commOpenCaption = QStringLiteral("&Open Comm Port");
-    });
+    controls_.change(
+        [](ShellControls::State& s) { s.commOpenCaption = QStringLiteral("&Open Comm Port"); });
     link_.prompts().setBusyPointer(false);
     program_.PortSelectCancelled = program_.PortSelect;
 }
@@ -189,8 +190,8 @@ bool Connection::ProbeBaudRate() {
 
 void Connection::IdentifyUnit() {
     link_.Delay(200);
-    const QString reply =
-        link_.SendCommand(QStringLiteral("gf-ver"), QStringLiteral(">"), link_.state().DefaultTimeout);
+    const QString reply = link_.SendCommand(QStringLiteral("gf-ver"), QStringLiteral(">"),
+                                            link_.state().DefaultTimeout);
     link_.Delay(100);
 
     if (reply.contains(QLatin1Char('>'))) {
@@ -201,14 +202,14 @@ void Connection::IdentifyUnit() {
         if (at >= 0) {
             const QString version = line.mid(at + 4, 13);
             if (version.size() >= 11 && version.at(10) == QLatin1Char('.'))
-                program_.NewerFirmware = static_cast<qint16>(ParseLeadingNumber(version.mid(11, 2)));
+                program_.NewerFirmware =
+                    static_cast<qint16>(ParseLeadingNumber(version.mid(11, 2)));
             info[2] = version.left(7);
         }
         info[3] = QStringLiteral("DSP");
         info[4] = QStringLiteral("Boot");
     } else if (reply.contains(CommandLink::kError) || reply.contains(CommandLink::kTimeout)) {
-        link_.prompts().messageBox(QStringLiteral("Communications return: ") + reply,
-                                   QStringLiteral("ERROR"), MsgIcon::Exclamation);
+        link_.ShowCommReturn(reply);
     }
 }
 

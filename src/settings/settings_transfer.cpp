@@ -25,8 +25,6 @@ namespace {
 
 const QString kPrompt = QStringLiteral(">");
 const QString kLineEnd = QStringLiteral("\r\n");
-const QString kCommReturn = QStringLiteral("Communications return: ");
-const QString kErrorTitle = QStringLiteral("ERROR");
 const QString kUnitTitle = QStringLiteral("ZVR-100");
 const QString kCheckingCaption = QStringLiteral("Checking ZVR comm");
 const QString kSendingCaption = QStringLiteral("Sending to ZVR-100");
@@ -103,10 +101,6 @@ double SettingsTransfer::toNumber(const QString& text) const {
     return ToNumber(text, program_.DecimalSeparator, QLocale::system());
 }
 
-void SettingsTransfer::showCommReturn(const QString& reply) {
-    link_.prompts().messageBox(kCommReturn + reply, kErrorTitle, MsgIcon::Exclamation);
-}
-
 QString SettingsTransfer::readIntoStore(int group, int param, int divisor) {
     const int timeout = group == GroupVpf ? kVpfTimeoutMs : link_.state().DefaultTimeout;
     const QString reply = link_.SendCommand(ReadCommand(group, param), kPrompt, timeout);
@@ -148,9 +142,9 @@ void SettingsTransfer::ReadGroup(int group) {
         if (reply.contains(paramKey(param)))
             continue;
         if (reply.contains(CommandLink::kError)) {
-            showCommReturn(reply);
+            link_.ShowCommReturn(reply);
         } else if (reply.contains(CommandLink::kTimeout)) {
-            showCommReturn(reply);
+            link_.ShowCommReturn(reply);
             if (link_.state().TimeoutCount > abandonAbove)
                 return;
         }
@@ -202,7 +196,7 @@ void SettingsTransfer::EditSetting(int group, int param, qint32 value) {
     if (reply.contains(key))
         store_.setRounded(group, param, toNumber(GetValueAfter(reply, key, kLineEnd, 1)));
     else if (isFailure(reply))
-        showCommReturn(reply);
+        link_.ShowCommReturn(reply);
 
     if (group == GroupCnf && (param == 14 || param == 17))
         UpdateSensingRatio();
@@ -322,7 +316,7 @@ void SettingsTransfer::SaveAllSettings() {
     // A commit that did not happen must not look like one: the settings would be lost at the
     // unit's next power cycle.
     if (isFailure(reply) || !reply.contains(kSaveAllReply))
-        showCommReturn(reply);
+        link_.ShowCommReturn(reply);
 }
 
 void SettingsTransfer::SendSettingsFile(int block) {

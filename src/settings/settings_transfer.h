@@ -61,7 +61,6 @@ private:
     // (divided by divisor first) and returns the reply.
     QString readIntoStore(int group, int param, int divisor = 1);
     // "Communications return: " + reply, titled "ERROR".
-    void showCommReturn(const QString& reply);
 
     CommandLink& link_;
     SettingsStore& store_;
