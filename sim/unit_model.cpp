@@ -16,8 +16,12 @@ constexpr int kBandHigh = 4; // set 4: upper set-point limit
 constexpr int kCnfGroup = 1;
 constexpr int kSensingVoltage = 11; // cnf 11
 constexpr int kRegGroup = 6;
-constexpr int kBandPercent = 12; // reg 12, hundredths of a percent
-constexpr int kStyleParam = 10;  // cnf 10: sensing current in amps
+constexpr int kBandPercent = 12;    // reg 12, hundredths of a percent
+constexpr int kStyleParam = 10;     // cnf 10: sensing current in amps
+constexpr int kStabilityRange = 11; // reg 11: 100 x stability range (21: the user's own gains)
+constexpr int kLimGroup = 5;
+constexpr int kVpfGroup = 8;
+constexpr int kGainSetCount = 20;
 
 constexpr double kDefaultMin = -100000;
 constexpr double kDefaultMax = 100000;
@@ -72,6 +76,28 @@ const QStringList kHelp = {"READ group n=", "EDIT group n=value",
                            "EXIT",          "PCMT",
                            "PCET",          "HELP"};
 
+// The built-in gain sets: each gain rises linearly with the set number, from a slow, well-damped
+// loop at set 1 to a fast one at set 20 (values x 100, as the unit holds them).
+struct GainRow {
+    int group;
+    int param;
+    qint32 base;
+    qint32 step;
+};
+constexpr GainRow kGainRows[] = {
+    {kRegGroup, 4, 1500, 150},                          // KP
+    {kRegGroup, 5, 3000, 300},                          // KI
+    {kRegGroup, 6, 50, 10},                             // KD
+    {kRegGroup, 7, 0, 2},                               // TD
+    {kRegGroup, 8, 60, 5},                              // AVR loop gain
+    {kRegGroup, 9, 60000, 2000}, {kVpfGroup, 6, 50, 5}, // VAR KI
+    {kVpfGroup, 7, 120, 4},                             // VAR loop gain
+    {kVpfGroup, 8, 60, 5},                              // PF KI
+    {kVpfGroup, 9, 150, 5},                             // PF loop gain
+    {kLimGroup, 5, 500, 40},                            // OEL KI
+    {kLimGroup, 6, 800, 30},                            // OEL loop gain
+};
+
 bool validParam(int group, int param) {
     return param >= 1 && param <= UnitModel::paramCount(group);
 }
@@ -112,6 +138,23 @@ void UnitModel::loadFactoryUserSettings() {
     for (int g = kFirstGroup; g <= kLastStoredGroup; ++g) {
         for (int p = 1; p <= paramCount(g); ++p)
             working_[g][p - 1] = factoryValue(g, p);
+    }
+}
+
+std::optional<qint32> UnitModel::gainSetValue(int set, int group, int param) {
+    if (set < 1 || set > kGainSetCount)
+        return std::nullopt;
+    for (const GainRow& row : kGainRows) {
+        if (row.group == group && row.param == param)
+            return row.base + row.step * set;
+    }
+    return std::nullopt;
+}
+
+void UnitModel::loadGainSet(int set) {
+    for (const GainRow& row : kGainRows) {
+        if (const std::optional<qint32> v = gainSetValue(set, row.group, row.param))
+            working_[row.group][row.param - 1] = *v;
     }
 }
 
@@ -214,6 +257,9 @@ QByteArray UnitModel::readEditCommand(const QByteArray& line, bool& handled) {
     if (group == kSetGroup && (param == kBandLow || param == kBandHigh))
         return {}; // derived from cnf 11 and reg 12; the unit accepts the edit and keeps its own
     setValue(group, param, static_cast<qint32>(v));
+    // A built-in stability range brings its own gains; 21 keeps the user's.
+    if (group == kRegGroup && param == kStabilityRange && v >= 100 && v <= 100 * kGainSetCount)
+        loadGainSet(static_cast<int>(v / 100));
     return {};
 }
 

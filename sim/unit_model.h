@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <array>
+#include <optional>
 
 namespace zvr::sim {
 
@@ -27,6 +28,10 @@ public:
     static int paramCount(int group); // 0 for an unknown group
     static bool withinLimits(int group, int param, qint64 v);
 
+    // The gains the unit loads when reg 11 is written with a built-in stability range (100..2000,
+    // sets 1..20): reg 4-9, vpf 6-9 and lim 5-6. Nothing for other sets or parameters.
+    static std::optional<qint32> gainSetValue(int set, int group, int param);
+
     void setStatusWord(qint32 word) { status_ = word; }
     qint32 statusWord() const { return status_; }
     void setFirmware(const QString& version) { firmware_ = version; }
@@ -46,6 +51,7 @@ private:
     QByteArray readEditCommand(const QByteArray& line, bool& handled);
     QStringList tableCommand(const QByteArray& key, bool& known);
     void loadFactoryUserSettings();
+    void loadGainSet(int set);
 
     Memory working_;
     Memory saved_;

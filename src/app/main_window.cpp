@@ -12,6 +12,7 @@
 #include "common/rounding.h"
 #include "link/port_form.h"
 #include "link/qt_serial_port.h"
+#include "screens/control_gains_screen.h"
 #include "screens/screen_factory.h"
 #include "screens/screen_form.h"
 #include "settings/input_validation.h"
@@ -41,6 +42,8 @@ const QString kUploadNotAvailable =
     QStringLiteral("Uploading embedded software is not available in this version.");
 
 constexpr int kControlGainScreen = 2;
+// The gain field the P I D button hands the focus to (KD, the fourth box of the screen).
+constexpr int kPidFocusField = 3;
 constexpr int kAnalysisScreen = 3;
 constexpr int kMeteringScreen = 5;
 // The step-response loop's index at which leaving the screen stops it.
@@ -116,6 +119,10 @@ MainWindow::MainWindow(std::unique_ptr<SerialPort> ownPort, std::unique_ptr<User
     buildToolBar();
     buildScreenBar();
     buildScreens();
+    // The PID aid is offered only while the Control gains screen takes user-defined gains.
+    if (auto* gains = qobject_cast<ControlGainsScreen*>(screenForm(kControlGainScreen)))
+        connect(gains, &ControlGainsScreen::PidButtonEnabledChanged, btnPIDNumber_,
+                &QWidget::setEnabled);
     waitBox_ = new WaitBoxForm(prompts_.waitBox(), this);
     connect(&program_->controls, &ShellControls::changed, this, &MainWindow::paintControls);
     startUp(splash);
@@ -594,6 +601,8 @@ void MainWindow::pidButton() {
         ShowScreen(kControlGainScreen);
     }
     ShowActiveScreen();
+    if (auto* gains = qobject_cast<ControlGainsScreen*>(screenForm(kControlGainScreen)))
+        gains->FocusGainField(kPidFocusField);
     prompts_.setBusyPointer(false);
 }
 

@@ -1,6 +1,10 @@
 #include "screens/screen_factory.h"
 
+#include "screens/control_gains_screen.h"
+#include "screens/protection_screen.h"
 #include "screens/screen_form.h"
+#include "screens/setting_adjustments_screen.h"
+#include "screens/system_configuration_screen.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -11,7 +15,13 @@ ScreenForm* CreateScreenForm(int n, Program& program, QWidget* parent) {
     Q_UNUSED(program);
     switch (n) {
     case 0:
-        return new SystemConfigurationSlot(parent);
+        return new SystemConfigurationScreen(program, parent);
+    case 1:
+        return new SettingAdjustmentsScreen(program, parent);
+    case 2:
+        return new ControlGainsScreen(program, parent);
+    case 4:
+        return new ProtectionScreen(program, parent);
     default:
         break;
     }

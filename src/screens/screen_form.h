@@ -2,13 +2,8 @@
 
 #include "app/shell_controls.h"
 
-#include <QColor>
 #include <QString>
 #include <QWidget>
-
-#include <array>
-
-class QLineEdit;
 
 namespace zvr {
 
@@ -37,21 +32,6 @@ public:
 
 private:
     int tag_;
-};
-
-// ZVR00, System configuration. For now it holds the version boxes the connection paints:
-// txtVersion0 the program's version, txtVersion1 the unit's ("x.xx.xx" while closed).
-class SystemConfigurationSlot : public ScreenForm {
-    Q_OBJECT
-public:
-    static inline const QColor kClosedColour = QColor(Qt::cyan);
-    static inline const QColor kOpenColour = QColor(Qt::yellow);
-
-    explicit SystemConfigurationSlot(QWidget* parent = nullptr);
-    void PaintControls(const ShellControls::State& state) override;
-
-private:
-    std::array<QLineEdit*, 2> txtVersion_{};
 };
 
 // The screens' captions by number: "System Configuration" .. "Metering, Operation and Alarms".

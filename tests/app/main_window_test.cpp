@@ -63,6 +63,7 @@ private slots:
     void showScreen();
     void selectScreen();
     void selectScreenIgnoredWhileBusy();
+    void pidButtonFollowsStabilityRange();
     void selectScreenWithLinkOpenDrivesMetering();
     void closeAsksFirst_data();
     void closeAsksFirst();
@@ -248,6 +249,26 @@ void MainWindowTest::selectScreen() {
     shell.window->SelectScreen(5);
     QCOMPARE(shell.program().state.CurrentScreen, 5);
     QVERIFY(!shell.program().state.MeteringActive);
+}
+
+void MainWindowTest::pidButtonFollowsStabilityRange() {
+    Shell shell;
+    shell.window->show();
+    auto* pid = shell.find<QToolButton>(u"btnPIDNumber"_s);
+    // A factory gain set: the PID aid has nothing to fill in.
+    shell.program().store.setValue(6, 11, 500);
+    shell.window->SelectScreen(2);
+    QVERIFY(!pid->isEnabled());
+    shell.program().store.setValue(6, 11, 2100);
+    shell.window->SelectScreen(0);
+    shell.window->SelectScreen(2);
+    QVERIFY(pid->isEnabled());
+    pid->click();
+    QCOMPARE(shell.program().state.CurrentScreen, 2);
+    // The window's focus child, whether or not the window system made the window active.
+    QCOMPARE(shell.window->focusWidget(),
+             static_cast<QWidget*>(
+                 shell.window->screenForm(2)->findChild<QLineEdit*>(u"txtGeneric3"_s)));
 }
 
 void MainWindowTest::selectScreenIgnoredWhileBusy() {

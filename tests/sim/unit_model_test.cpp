@@ -72,6 +72,62 @@ private slots:
         QCOMPARE(unit.value(9, 2), 619);
     }
 
+    // A built-in stability range loads its own gains over whatever the user had; 21 keeps them.
+    void stabilityRangeLoadsGainSet_data() {
+        QTest::addColumn<QByteArray>("command");
+        QTest::addColumn<int>("set"); // 0: the gains stay
+        QTest::newRow("set 1") << QByteArray("Edit reg 11=100") << 1;
+        QTest::newRow("set 5") << QByteArray("Edit reg 11=500") << 5;
+        QTest::newRow("set 20") << QByteArray("Edit reg 11=2000") << 20;
+        QTest::newRow("between sets") << QByteArray("Edit reg 11=550") << 5;
+        QTest::newRow("user gains") << QByteArray("Edit reg 11=2100") << 0;
+        QTest::newRow("refused") << QByteArray("Edit reg 11=2200") << 0;
+        QTest::newRow("read only") << QByteArray("Read reg 11=") << 0;
+    }
+    void stabilityRangeLoadsGainSet() {
+        QFETCH(QByteArray, command);
+        QFETCH(int, set);
+        const QList<QPair<int, int>> gains = {{6, 4}, {6, 5}, {6, 6}, {6, 7}, {6, 8}, {6, 9},
+                                              {8, 6}, {8, 7}, {8, 8}, {8, 9}, {5, 5}, {5, 6}};
+        UnitModel unit;
+        for (const auto& [group, param] : gains)
+            unit.setValue(group, param, 7);
+        unit.execute(command);
+        for (const auto& [group, param] : gains) {
+            const std::optional<qint32> loaded = UnitModel::gainSetValue(set, group, param);
+            QCOMPARE(loaded.has_value(), set != 0);
+            QCOMPARE(unit.value(group, param), loaded.value_or(7));
+        }
+        QCOMPARE(unit.value(6, 10), 10000); // FCR loop gain is not part of a set
+    }
+
+    // The unit must take its own gains back in an edit (settings file, PID aid).
+    void gainSetsAreWithinEditLimits() {
+        for (int set = 1; set <= 20; ++set) {
+            for (const auto& [group, param] : {std::pair{6, 4},
+                                               {6, 5},
+                                               {6, 6},
+                                               {6, 7},
+                                               {6, 8},
+                                               {6, 9},
+                                               {8, 6},
+                                               {8, 7},
+                                               {8, 8},
+                                               {8, 9},
+                                               {5, 5},
+                                               {5, 6}}) {
+                const std::optional<qint32> v = UnitModel::gainSetValue(set, group, param);
+                QVERIFY(v);
+                QVERIFY2(
+                    UnitModel::withinLimits(group, param, *v),
+                    qPrintable(
+                        QStringLiteral("set %1 group %2 param %3").arg(set).arg(group).arg(param)));
+            }
+        }
+        QVERIFY(!UnitModel::gainSetValue(21, 6, 4));
+        QVERIFY(!UnitModel::gainSetValue(5, 6, 10));
+    }
+
     void saveAllCopiesWorkingToNonVolatile_data() {
         QTest::addColumn<QByteArray>("command");
         QTest::newRow("program") << QByteArray("Save all");

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "screens/settings_screen.h"
+
+class QFrame;
+class QTabWidget;
+
+namespace zvr {
+
+// ZVR02, Control gains: the stability range and the gains of the AVR, FCR, VAR/PF and OEL loops.
+// A stability range of 1..20 selects one of the unit's own gain sets (KP, KI and KD locked, the
+// gains shown are what the unit loaded); 21 makes them the user's to edit and enables the PID aid.
+class ControlGainsScreen : public SettingsScreen {
+    Q_OBJECT
+public:
+    static constexpr int kTag = 2;
+    static constexpr int kUserGains = 21;
+
+    explicit ControlGainsScreen(Program& program, QWidget* parent = nullptr);
+    ~ControlGainsScreen() override;
+
+    void ShowScreenValues() override;
+    void Activate() override;
+    void SelectFirstTab() override;
+    void PaintControls(const ShellControls::State& state) override;
+
+    // Gives txtGeneric<index> the focus (the main window's btnPIDNumber sends the PID aid's
+    // result to the gain fields this way).
+    void FocusGainField(int index);
+    // btnPIDNumber is usable only while the Stability Range field holds 21.
+    bool PidButtonEnabled() const { return pidButtonEnabled_; }
+
+signals:
+    void PidButtonEnabledChanged(bool enabled);
+
+protected:
+    void FieldChecked(int index) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    double fieldNumber(int index) const;
+    bool userGains() const;
+    void showAllFields();
+    void applyStabilityRange();
+    void updatePidButton();
+    void writeIfChanged(int index);
+    void readBack(const QList<std::pair<int, int>>& params);
+    void sendField();
+    bool prepareSend();
+
+    QTabWidget* tabGains_ = nullptr;
+    QFrame* shpAlarm_ = nullptr;
+    bool pidButtonEnabled_ = false;
+};
+
+} // namespace zvr
