@@ -7,12 +7,18 @@ namespace zvr {
 Program::Program(SerialPort& port_, UserPrompts& prompts_, ShellHost& host, QString passwordFile)
     : port(port_), prompts(prompts_), link(port_, linkState, prompts_),
       transfer(link, store, state, controls, host),
-      connection(link, store, state, controls, transfer, host),
-      password(std::move(passwordFile)), validator(prompts_) {
-    state.DecimalSeparator = DetectDecimalSeparator();
-    validator.setDecimalSeparator(state.DecimalSeparator);
+      connection(link, store, state, controls, transfer, host), password(std::move(passwordFile)),
+      validator(prompts_) {
+    SetNumberConventions(DetectDecimalSeparator(), QLocale::system());
     linkState.DefaultTimeout = LinkState::kDefaultTimeoutMs;
     linkState.CommOpen = false;
+}
+
+void Program::SetNumberConventions(QChar decimalSeparator, const QLocale& locale) {
+    state.DecimalSeparator = decimalSeparator;
+    state.Locale = locale;
+    validator.setDecimalSeparator(decimalSeparator);
+    validator.setLocale(locale);
 }
 
 } // namespace zvr

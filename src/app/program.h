@@ -23,6 +23,9 @@ public:
     Program(SerialPort& port, UserPrompts& prompts, ShellHost& host,
             QString passwordFile = AppPassword::DefaultFilePath());
 
+    // The decimal separator and locale of typed numbers, for the fields and the transfers alike.
+    void SetNumberConventions(QChar decimalSeparator, const QLocale& locale);
+
     SerialPort& port;
     UserPrompts& prompts;
     LinkState linkState;

@@ -3,6 +3,7 @@
 #include "common/vb_bool.h"
 
 #include <QChar>
+#include <QLocale>
 #include <QString>
 
 #include <array>
@@ -14,8 +15,8 @@ namespace zvr {
 // at start and passed by reference.
 struct ProgramState {
     // Application password.
-    QString AccessLevel;       // "GLOBAL", "Input Error", "Cancel", "READ ONLY" or empty
-    QString EnteredPassword;   // typed at the last logon or set by the last change
+    QString AccessLevel;     // "GLOBAL", "Input Error", "Cancel", "READ ONLY" or empty
+    QString EnteredPassword; // typed at the last logon or set by the last change
     VbBool FactoryMode;
 
     // The unit, as the connection found it.
@@ -32,6 +33,9 @@ struct ProgramState {
     qint16 ScreenNumber = 0;
     qint16 FieldIndex = 0;
     QChar DecimalSeparator = QLatin1Char('.');
+    // The locale typed numbers are read under when the separator is ",". Set both through
+    // Program::SetNumberConventions so the fields and the transfers always agree.
+    QLocale Locale = QLocale::system();
 
     // Polling loops (metering and step response).
     VbBool MeteringActive;

@@ -98,7 +98,7 @@ QString SettingsTransfer::EditCommand(int group, int param, qint32 value) {
 }
 
 double SettingsTransfer::toNumber(const QString& text) const {
-    return ToNumber(text, program_.DecimalSeparator, QLocale::system());
+    return ToNumber(text, program_.DecimalSeparator, program_.Locale);
 }
 
 QString SettingsTransfer::readIntoStore(int group, int param, int divisor) {

@@ -361,6 +361,20 @@ private slots:
         QCOMPARE(field(0)->text(), QStringLiteral("1"));
     }
 
+    // With a decimal comma "1,25" is read as 1.25 by the field and by the send alike.
+    void commaDecimalEndToEnd() {
+        logOn();
+        program->SetNumberConventions(QLatin1Char(','), QLocale(QLocale::German, QLocale::Germany));
+        showScreen();
+        unit->clearLog();
+        focus(0);
+        QTest::keyClicks(field(0), QStringLiteral("1,25"));
+        QTest::keyClick(field(0), Qt::Key_Return);
+        QVERIFY(prompts.messages.isEmpty());
+        QVERIFY(unit->commandTexts().contains(QStringLiteral("Edit cnf 14=125")));
+        QCOMPARE(program->store.value(1, 14), 125);
+    }
+
     void closingSavesToTheUnit() {
         makeProgram();
         showScreen();
