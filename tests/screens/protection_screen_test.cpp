@@ -3,6 +3,7 @@
 
 #include "app/program.h"
 #include "link/qt_serial_port.h"
+#include "program_fixture.h"
 #include "screens/protection_screen.h"
 #include "scripted_prompts.h"
 #include "scripted_shell_host.h"
@@ -28,45 +29,19 @@ const QString kNotAvailable =
 using P = ProtectionScreen;
 } // namespace
 
-class ProtectionScreenTest : public QObject {
+class ProtectionScreenTest : public QObject, public test::ProgramFixture {
     Q_OBJECT
 
-    QTemporaryDir dir;
-    std::unique_ptr<sim::SimulatedUnit> unit;
-    std::unique_ptr<QtSerialPort> port;
-    test::ScriptedPrompts prompts;
-    test::ScriptedShellHost host;
-    std::unique_ptr<Program> program;
+public:
+    ProtectionScreenTest() { screenTag = P::kScreen; }
+
+private:
     std::unique_ptr<ProtectionScreen> screen;
 
-    void makeProgram() {
-        port = std::make_unique<QtSerialPort>();
-        prompts.clear();
-        host = test::ScriptedShellHost{};
-        program = std::make_unique<Program>(*port, prompts, host,
-                                            dir.filePath(QStringLiteral("Confirm.ini")));
-        program->state.CurrentScreen = P::kScreen;
+    void afterProgram() override {
         host.activeTag = P::kScreen;
         screen = std::make_unique<ProtectionScreen>(*program);
         screen->show();
-    }
-
-    // Logged on to the simulated unit, the command log emptied.
-    void logOn() {
-        unit = std::make_unique<sim::SimulatedUnit>();
-        QString error;
-        QVERIFY2(unit->start(&error), qPrintable(error));
-        makeProgram();
-        host.passwordForm = [this] {
-            program->password.SubmitPassword(QStringLiteral("zvr"), program->state, prompts);
-        };
-        host.portForm = [this] {
-            program->connection.OpenSequence(PortChoice{0, unit->devicePath()});
-        };
-        program->connection.OpenLink();
-        QVERIFY(program->linkState.isCommOpen());
-        prompts.clear();
-        unit->clearLog();
     }
 
     void enter(int index, const QString& text) {

@@ -2,6 +2,7 @@
 
 #include "app/program.h"
 #include "link/qt_serial_port.h"
+#include "program_fixture.h"
 #include "screens/setting_adjustments_screen.h"
 #include "scripted_prompts.h"
 #include "scripted_shell_host.h"
@@ -19,47 +20,14 @@
 
 using namespace zvr;
 
-class SettingAdjustmentsScreenTest : public QObject {
+class SettingAdjustmentsScreenTest : public QObject, public test::ProgramFixture {
     Q_OBJECT
 
-    QTemporaryDir dir;
-    std::unique_ptr<sim::SimulatedUnit> unit;
-    std::unique_ptr<QtSerialPort> port;
-    test::ScriptedPrompts prompts;
-    test::ScriptedShellHost host;
-    std::unique_ptr<Program> program;
+public:
+    SettingAdjustmentsScreenTest() { screenTag = SettingAdjustmentsScreen::kTag; }
+
+private:
     std::unique_ptr<SettingAdjustmentsScreen> screen;
-
-    void makeProgram(QChar separator = QLatin1Char('.')) {
-        port = std::make_unique<QtSerialPort>();
-        prompts.clear();
-        host = test::ScriptedShellHost{};
-        program = std::make_unique<Program>(*port, prompts, host,
-                                            dir.filePath(QStringLiteral("Confirm.ini")));
-        program->state.DecimalSeparator = separator;
-        program->validator.setDecimalSeparator(separator);
-        program->state.CurrentScreen = SettingAdjustmentsScreen::kTag;
-    }
-
-    // Logs on to a fresh simulated unit; setup runs on the unit before the logon read.
-    void logOn(const std::function<void(sim::SimulatedUnit&)>& setup = {}) {
-        unit = std::make_unique<sim::SimulatedUnit>();
-        QString error;
-        QVERIFY2(unit->start(&error), qPrintable(error));
-        if (setup)
-            setup(*unit);
-        makeProgram();
-        host.passwordForm = [this] {
-            program->password.SubmitPassword(QStringLiteral("zvr"), program->state, prompts);
-        };
-        host.portForm = [this] {
-            program->connection.OpenSequence(PortChoice{0, unit->devicePath()});
-        };
-        program->connection.OpenLink();
-        QVERIFY(program->linkState.isCommOpen());
-        prompts.clear();
-        unit->clearLog();
-    }
 
     void showScreen() {
         screen = std::make_unique<SettingAdjustmentsScreen>(*program);
