@@ -6,6 +6,7 @@
 #include "link/command_link.h"
 #include "link/connection.h"
 #include "link/link_state.h"
+#include "screens/reading_history.h"
 #include "settings/input_validation.h"
 #include "settings/settings_store.h"
 #include "settings/settings_transfer.h"
@@ -37,6 +38,8 @@ public:
     Connection connection;
     AppPassword password;
     InputValidator validator;
+    // The spike filter of both polling loops.
+    ReadingHistory history;
 };
 
 } // namespace zvr

@@ -45,6 +45,10 @@ struct ProgramState {
     int PollCount = 0;
     // The metering interval asked by Metering > UpdateTime, in ms (only that dialog shows it).
     qint16 MeteringInterval = 0;
+    // The display texts of the last metering record (element 19 is the alarm word, which the
+    // step-response acquisition writes too) and the failed records in a row of either loop.
+    std::array<QString, 21> MeterText;
+    qint16 NoDataCount = 0;
 
     // Communications form shown for the firmware upload: only records the chosen port.
     VbBool PortSelect;

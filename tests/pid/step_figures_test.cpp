@@ -1,0 +1,84 @@
+#include "pid/step_figures.h"
+
+#include "test_registry.h"
+
+#include <QTest>
+
+#include <cmath>
+
+using namespace zvr;
+
+namespace {
+
+using Samples = std::vector<QPointF>;
+
+// y(t) sampled every dt from the step at t = 1 s for `span` seconds.
+template <typename F> Samples sampled(F y, double dt, double span) {
+    Samples s{{0.5, y(-0.5)}};
+    for (double t = 0.0; t <= span + 1e-9; t += dt)
+        s.emplace_back(1.0 + t, y(t));
+    return s;
+}
+
+} // namespace
+
+class StepFiguresTest : public QObject {
+    Q_OBJECT
+private slots:
+    void firstOrderResponse();
+    void underdampedSecondOrder();
+    void stepDownAndOffset();
+    void degenerateInputs();
+};
+
+// 100 -> 102 with tau = 1 s: rise 10-90 % = tau ln 9, settling (2 %) = tau ln 50, no overshoot.
+void StepFiguresTest::firstOrderResponse() {
+    const auto y = [](double t) { return t < 0 ? 100.0 : 100.0 + 2.0 * (1 - std::exp(-t)); };
+    const StepFigures f = ComputeStepFigures(sampled(y, 0.01, 20.0), 1.0, 100.0, 102.0);
+    QVERIFY(f.valid);
+    QVERIFY(f.settled);
+    QCOMPARE(std::round(f.riseTime * 100) / 100, std::round(std::log(9.0) * 100) / 100);
+    QVERIFY(std::abs(f.settlingTime - std::log(50.0)) < 0.02);
+    QVERIFY(f.overshootPercent < 0.01);
+    QVERIFY(std::abs(f.finalError) < 1e-3);
+    QVERIFY(std::abs(f.samplePeriod - 0.01) < 1e-9);
+}
+
+// zeta = 0.5, wn = 1: overshoot exp(-pi zeta / sqrt(1 - zeta^2)) = 16.3 %.
+void StepFiguresTest::underdampedSecondOrder() {
+    const double z = 0.5;
+    const double wd = std::sqrt(1 - z * z);
+    const auto y = [&](double t) {
+        if (t < 0)
+            return 0.0;
+        return 1 - std::exp(-z * t) * (std::cos(wd * t) + z / wd * std::sin(wd * t));
+    };
+    const StepFigures f = ComputeStepFigures(sampled(y, 0.005, 40.0), 1.0, 0.0, 1.0);
+    QVERIFY(f.valid);
+    QVERIFY(std::abs(f.overshootPercent - 16.30) < 0.05);
+    // Last exit from the 2 % band of this response is at about 8.1 s.
+    QVERIFY(f.settlingTime > 7.0 && f.settlingTime < 8.5);
+}
+
+// A step down that ends short of its target: the figures follow the change actually reached and
+// the final error keeps its sign.
+void StepFiguresTest::stepDownAndOffset() {
+    const auto y = [](double t) { return t < 0 ? 50.0 : 50.0 - 9.0 * (1 - std::exp(-t / 2)); };
+    const StepFigures f = ComputeStepFigures(sampled(y, 0.1, 60.0), 1.0, 50.0, 40.0);
+    QVERIFY(f.valid);
+    QVERIFY(std::abs(f.finalValue - 41.0) < 1e-3);
+    QVERIFY(std::abs(f.finalError - (-1.0)) < 1e-3);
+    QVERIFY(std::abs(f.riseTime - 2 * std::log(9.0)) < 0.1);
+}
+
+void StepFiguresTest::degenerateInputs() {
+    QVERIFY(!ComputeStepFigures({}, 0.0, 0.0, 1.0).valid);
+    QVERIFY(!ComputeStepFigures({{0, 1}, {1, 1}}, 0.0, 0.0, 1.0).valid);
+    const Samples flat{{0, 5}, {1, 5}, {2, 5}, {3, 5}};
+    const StepFigures f = ComputeStepFigures(flat, 0.0, 5.0, 6.0);
+    QVERIFY(!f.valid);
+    QCOMPARE(f.finalError, 1.0);
+}
+
+ZVR_REGISTER_TEST(StepFiguresTest)
+#include "step_figures_test.moc"
