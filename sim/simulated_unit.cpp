@@ -25,6 +25,10 @@ using Nanos = std::chrono::nanoseconds;
 const QByteArray kNoise("\xff\x00\x85\xfe\x13", 5);
 // Lines longer than this are cut; a real unit has a small input buffer too.
 constexpr qsizetype kMaxLine = 512;
+// A PC's serial port hands received characters over in blocks: the UART raises its interrupt at
+// the receive FIFO's trigger level, and at once when the line falls idle. Paced output is
+// delivered the same way, so the program sees what it sees on real hardware.
+constexpr qsizetype kRxFifo = 14;
 // After a half reply the line stays up this long, so the program can take what was sent.
 constexpr auto kHangUpDelay = std::chrono::milliseconds(50);
 
@@ -190,9 +194,11 @@ std::optional<Clock::time_point> SimulatedUnit::Impl::pumpOutput(Clock::time_poi
         if (now < headStart)
             return headStart;
         const qsizetype size = s.data.size();
-        const qsizetype due = s.perChar.count() == 0
-                                  ? size
-                                  : std::min<qsizetype>(size, (now - headStart) / s.perChar);
+        qsizetype due = s.perChar.count() == 0
+                            ? size
+                            : std::min<qsizetype>(size, (now - headStart) / s.perChar);
+        if (due < size)
+            due -= due % kRxFifo;
         if (due > headWritten) {
             const qint64 n = line.write(s.data.constData() + headWritten, due - headWritten);
             if (n < 0) {
@@ -206,7 +212,7 @@ std::optional<Clock::time_point> SimulatedUnit::Impl::pumpOutput(Clock::time_poi
             }
         }
         if (headWritten < size)
-            return headStart + s.perChar * (headWritten + 1);
+            return headStart + s.perChar * std::min(size, (headWritten / kRxFifo + 1) * kRxFifo);
         lastEnd = headStart + s.perChar * size;
         const bool hangUp = s.hangUp;
         out.pop_front();

@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
     };
     opt("baud", "Rate the unit talks at: 4800 (default) or 9600. It is silent to any other.",
         "4800|9600");
-    opt("pacing", "Send and receive at wire speed: 10 bit times per character.");
+    opt("pacing", "Send and receive at wire speed: 10 bit times per character, delivered in "
+                  "14-character blocks like a PC's receive FIFO.");
     opt("latency", "Response latency before each reply, in ms (default 0).", "MS");
     opt("version", "Firmware version reported by gf-ver (default 1.04.02).", "X.XX.XX");
     opt("revision",
