@@ -335,8 +335,11 @@ void MainWindow::buildScreens() {
         ScreenForm* form = CreateScreenForm(n, *program_);
         auto* sub = new QMdiSubWindow;
         sub->setWidget(form);
-        sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-        // Not deleted on close: the screen table keeps its forms for the whole run.
+        // A screen may be closed on its own (the settings screens then commit the unit's settings);
+        // it is not deleted on close: the screen table keeps its forms for the whole run, and the
+        // screen bar shows a closed screen again.
+        sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                            Qt::WindowCloseButtonHint);
         sub->setAttribute(Qt::WA_DeleteOnClose, false);
         mdiArea_->addSubWindow(sub);
         sub->hide();

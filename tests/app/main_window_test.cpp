@@ -63,6 +63,8 @@ private slots:
     void showScreen();
     void selectScreen();
     void selectScreenIgnoredWhileBusy();
+    void closingAScreen_data();
+    void closingAScreen();
     void pidButtonFollowsStabilityRange();
     void selectScreenWithLinkOpenDrivesMetering();
     void closeAsksFirst_data();
@@ -249,6 +251,36 @@ void MainWindowTest::selectScreen() {
     shell.window->SelectScreen(5);
     QCOMPARE(shell.program().state.CurrentScreen, 5);
     QVERIFY(!shell.program().state.MeteringActive);
+}
+
+void MainWindowTest::closingAScreen_data() {
+    QTest::addColumn<int>("n");
+    QTest::addColumn<bool>("commits");
+    QTest::newRow("system configuration") << 0 << true;
+    QTest::newRow("setting adjustments") << 1 << true;
+    QTest::newRow("control gains") << 2 << true;
+    QTest::newRow("protection") << 4 << false;
+}
+
+// Closing a settings screen commits the unit's settings, which offline only says the link is
+// closed; the screen is hidden, not lost, and its button shows it again.
+void MainWindowTest::closingAScreen() {
+    QFETCH(int, n);
+    QFETCH(bool, commits);
+    Shell shell;
+    shell.window->SelectScreen(n);
+    QVERIFY(shell.subWindowShown(n));
+    QVERIFY(shell.window->screenForm(n)->parentWidget()->windowFlags() & Qt::WindowCloseButtonHint);
+    shell.prompts.clear();
+    QVERIFY(shell.window->screenForm(n)->parentWidget()->close());
+    QVERIFY(!shell.subWindowShown(n));
+    const QStringList expected =
+        commits ? QStringList{u"Comm Port is not open!   Please logon the ZVR-100."_s}
+                : QStringList{};
+    QCOMPARE(shell.prompts.texts(), expected);
+    shell.window->SelectScreen(n);
+    QVERIFY(shell.subWindowShown(n));
+    QCOMPARE(shell.window->activeScreen(), shell.window->screenForm(n));
 }
 
 void MainWindowTest::pidButtonFollowsStabilityRange() {
