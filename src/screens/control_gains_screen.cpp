@@ -278,4 +278,10 @@ bool ControlGainsScreen::prepareSend() {
     return true;
 }
 
+void ControlGainsScreen::closeEvent(QCloseEvent* event) {
+    // Gains entered here are working values in the unit: closing commits them.
+    program().transfer.SaveAllSettings();
+    SettingsScreen::closeEvent(event);
+}
+
 } // namespace zvr

@@ -36,6 +36,7 @@ signals:
 protected:
     void FieldChecked(int index) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     double fieldNumber(int index) const;
