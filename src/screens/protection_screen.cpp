@@ -140,6 +140,13 @@ ProtectionScreen::ProtectionScreen(Program& program, QWidget* parent)
     alarmRow->addWidget(labAlarm);
     grid->addLayout(alarmRow, 2, 0, 1, 2);
     grid->setRowStretch(3, 1);
+    // Compact frames, nested ones included: the screen fits at the main window's designed size.
+    grid->setContentsMargins(6, 4, 6, 4);
+    grid->setSpacing(4);
+    for (QGroupBox* box : page->findChildren<QGroupBox*>()) {
+        box->layout()->setContentsMargins(8, 2, 8, 4);
+        box->layout()->setSpacing(2);
+    }
     PaintControls(program.controls.state());
 
     program.transfer.setScreenSender(kScreen, [this] { sendField(); });

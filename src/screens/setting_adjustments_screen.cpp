@@ -15,6 +15,9 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <numeric>
+
 namespace zvr {
 
 namespace {
@@ -34,22 +37,22 @@ const std::array<QString, SettingAdjustmentsScreen::kFrameCount> kFrameCaptions 
     QStringLiteral("Underfrequency Setting"),
 };
 
-// Two columns: the VAR/PF sign captions make a frame too wide for three at 640 pixels.
+// Two columns: the VAR/PF sign captions make a frame too wide for three at 640 pixels. Frames
+// stack in their column by row.
 struct FramePlace {
     int row;
     int column;
-    int rows;
 };
 constexpr std::array<FramePlace, SettingAdjustmentsScreen::kFrameCount> kFramePlaces = {{
-    {0, 0, 1},
-    {1, 0, 1},
-    {0, 1, 1},
-    {1, 1, 1},
-    {2, 0, 1},
-    {3, 0, 1},
-    {4, 0, 1},
-    {2, 1, 1},
-    {3, 1, 2},
+    {0, 0},
+    {1, 0},
+    {0, 1},
+    {1, 1},
+    {2, 0},
+    {3, 0},
+    {4, 0},
+    {2, 1},
+    {3, 1},
 }};
 
 // The order the unit is asked for the setpoints (by field index).
@@ -76,15 +79,35 @@ SettingAdjustmentsScreen::SettingAdjustmentsScreen(Program& program, QWidget* pa
 
     auto* page = new QWidget;
     auto* grid = new QGridLayout(page);
+    // Compact frames: the nine of them fit the screen at the main window's designed size.
+    grid->setContentsMargins(6, 4, 6, 4);
+    grid->setSpacing(4);
     std::array<QGridLayout*, kFrameCount> frameGrids{};
     for (int f = 0; f < kFrameCount; ++f) {
         auto* box = new QGroupBox(kFrameCaptions[size_t(f)], page);
         box->setObjectName(QStringLiteral("fraSettings%1").arg(f));
         frameGrids[size_t(f)] = new QGridLayout(box);
+        frameGrids[size_t(f)]->setContentsMargins(8, 2, 8, 4);
+        frameGrids[size_t(f)]->setVerticalSpacing(2);
         fraSettings_[size_t(f)] = box;
-        const FramePlace& place = kFramePlaces[size_t(f)];
-        grid->addWidget(box, place.row, place.column, place.rows, 1);
     }
+    // Each column stacks its frames at their own heights (a grid would give the AVR frame the
+    // height of the VAR frame beside it).
+    std::array<QVBoxLayout*, 2> columns{};
+    for (int c = 0; c < 2; ++c) {
+        columns[size_t(c)] = new QVBoxLayout;
+        columns[size_t(c)]->setSpacing(4);
+        grid->addLayout(columns[size_t(c)], 0, c);
+    }
+    std::array<int, kFrameCount> order{};
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [](int a, int b) {
+        return kFramePlaces[size_t(a)].row < kFramePlaces[size_t(b)].row;
+    });
+    for (int f : order)
+        columns[size_t(kFramePlaces[size_t(f)].column)]->addWidget(fraSettings_[size_t(f)]);
+    for (QVBoxLayout* column : columns)
+        column->addStretch();
     for (int i = 0; i < kFieldCount; ++i) {
         QGroupBox* box = fraSettings_[size_t(kFieldFrame[size_t(i)])];
         QGridLayout* g = frameGrids[size_t(kFieldFrame[size_t(i)])];
@@ -102,8 +125,6 @@ SettingAdjustmentsScreen::SettingAdjustmentsScreen(Program& program, QWidget* pa
     };
     addSignLabel(kVarFrame, QStringLiteral("Overexcited (+)                 Underexcited (-)   "));
     addSignLabel(kPfFrame, QStringLiteral("Lagging (+)                 Leading (-)   "));
-
-    grid->setRowStretch(grid->rowCount(), 1);
 
     auto* scroll = new QScrollArea;
     scroll->setWidget(page);
@@ -126,6 +147,8 @@ SettingAdjustmentsScreen::SettingAdjustmentsScreen(Program& program, QWidget* pa
     alarmRow->addStretch();
 
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 2);
+    layout->setSpacing(2);
     layout->addWidget(tabAdjusments_);
     layout->addLayout(alarmRow);
     PaintControls(program.controls.state());

@@ -28,6 +28,9 @@ namespace {
 
 const QString kUnitTitle = QStringLiteral("ZVR-100");
 
+// Inside a frame: enough to read the caption apart from its contents, no more.
+const QMargins kFrameMargins(8, 2, 8, 4);
+
 // cnf 10, the sensing current: shown, never entered.
 constexpr int kSensingCurrentParam = 10;
 
@@ -42,26 +45,45 @@ SystemConfigurationScreen::SystemConfigurationScreen(Program& program, QWidget* 
     : SettingsScreen(kTag, ScreenCaption(kTag), program, parent) {
     auto* page = new QWidget;
     auto* grid = new QGridLayout(page);
+    grid->setContentsMargins(6, 6, 6, 6);
+    grid->setHorizontalSpacing(10);
 
-    auto* optionsColumn = new QVBoxLayout;
-    optionsColumn->addWidget(buildOptionFrame(
-        QStringLiteral("Field Type"), QStringLiteral("opSystemMode"),
-        {{{0, QStringLiteral("Exciter Field")}, {1, QStringLiteral("Main Field")}}}, GroupCnf, 3,
-        false));
-    optionsColumn->addWidget(buildOptionFrame(
-        QStringLiteral("Generator Frequency"), QStringLiteral("opGenFrequency"),
-        {{{1, QStringLiteral("50 Hz")}, {0, QStringLiteral("60 Hz")}}}, GroupCnf, 5, false));
+    // Left: the four option frames two by two, with the versions and the alarm under them;
+    // right: the fields. This fits the screen at the main window's designed size.
+    auto* options = new QGridLayout;
+    options->setSpacing(4);
+    options->addWidget(
+        buildOptionFrame(
+            QStringLiteral("Field Type"), QStringLiteral("opSystemMode"),
+            {{{0, QStringLiteral("Exciter Field")}, {1, QStringLiteral("Main Field")}}}, GroupCnf,
+            3, false),
+        0, 0);
+    options->addWidget(
+        buildOptionFrame(QStringLiteral("Generator Frequency"), QStringLiteral("opGenFrequency"),
+                         {{{1, QStringLiteral("50 Hz")}, {0, QStringLiteral("60 Hz")}}}, GroupCnf,
+                         5, false),
+        0, 1);
     // The limiter changes what the unit reports as its status, so a click asks for it again.
-    optionsColumn->addWidget(buildOptionFrame(
-        QStringLiteral("Limiter Mode"), QStringLiteral("opLimiter"),
-        {{{1, QStringLiteral("OEL")}, {0, QStringLiteral("None")}}}, GroupSys, 8, true));
-    optionsColumn->addWidget(buildOptionFrame(
-        QStringLiteral("Sensing Voltage"), QStringLiteral("opPhase"),
-        {{{0, QStringLiteral("Single Phase")}, {1, QStringLiteral("Three Phase")}}}, GroupCnf, 2,
-        false));
-    optionsColumn->addStretch();
+    options->addWidget(buildOptionFrame(QStringLiteral("Limiter Mode"), QStringLiteral("opLimiter"),
+                                        {{{1, QStringLiteral("OEL")}, {0, QStringLiteral("None")}}},
+                                        GroupSys, 8, true),
+                       1, 0);
+    options->addWidget(
+        buildOptionFrame(
+            QStringLiteral("Sensing Voltage"), QStringLiteral("opPhase"),
+            {{{0, QStringLiteral("Single Phase")}, {1, QStringLiteral("Three Phase")}}}, GroupCnf,
+            2, false),
+        1, 1);
+
+    auto* leftColumn = new QVBoxLayout;
+    leftColumn->setSpacing(4);
+    leftColumn->addLayout(options);
+    leftColumn->addWidget(buildVersionFrame());
+    leftColumn->addWidget(buildAlarm());
+    leftColumn->addStretch();
 
     auto* fieldsColumn = new QVBoxLayout;
+    fieldsColumn->setSpacing(4);
     fieldsColumn->addWidget(buildFieldFrame(QStringLiteral("Generator PT Ratio"), 0));
     fieldsColumn->addWidget(buildFieldFrame(QStringLiteral("Generator CT Ratio"), 1));
     fieldsColumn->addWidget(buildFieldFrame(QStringLiteral("Bus PT Ratio"), 2));
@@ -71,14 +93,9 @@ SystemConfigurationScreen::SystemConfigurationScreen(Program& program, QWidget* 
         buildFieldFrame(QStringLiteral("Regulator Sensing Current (A)"), kSensingCurrentField));
     fieldsColumn->addStretch();
 
-    auto* infoColumn = new QVBoxLayout;
-    infoColumn->addWidget(buildVersionFrame());
-    infoColumn->addWidget(buildAlarm());
-    infoColumn->addStretch();
-
-    grid->addLayout(optionsColumn, 0, 0);
+    grid->addLayout(leftColumn, 0, 0);
     grid->addLayout(fieldsColumn, 0, 1);
-    grid->addLayout(infoColumn, 0, 2);
+    grid->setColumnStretch(2, 1);
 
     // Scrolls rather than squeezes when the window is small or the text large.
     auto* scroll = new QScrollArea;
@@ -91,6 +108,7 @@ SystemConfigurationScreen::SystemConfigurationScreen(Program& program, QWidget* 
     tabSystemConfig_->addTab(scroll, ScreenCaption(kTag));
 
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(tabSystemConfig_);
 
     lockSensingCurrent();
@@ -120,6 +138,7 @@ SystemConfigurationScreen::buildOptionFrame(const QString& caption, const QStrin
                                             int group, int param, bool readsStatus) {
     auto* frame = new QGroupBox(caption);
     auto* box = new QVBoxLayout(frame);
+    box->setContentsMargins(kFrameMargins);
     auto* buttons = new QButtonGroup(frame);
     for (const auto& [id, text] : options) {
         auto* button = new QRadioButton(text, frame);
@@ -141,8 +160,11 @@ SystemConfigurationScreen::buildOptionFrame(const QString& caption, const QStrin
 QWidget* SystemConfigurationScreen::buildFieldFrame(const QString& caption, int index) {
     auto* frame = new QGroupBox(caption);
     auto* box = new QHBoxLayout(frame);
+    box->setContentsMargins(kFrameMargins);
     QLineEdit* edit = addField(index);
     edit->setAlignment(Qt::AlignRight);
+    // Ten digits are the most any of these fields holds; the width left goes to the versions.
+    edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) + 16);
     box->addWidget(edit);
     return frame;
 }
