@@ -4,6 +4,7 @@
 #include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 
 namespace zvr {
@@ -78,6 +79,15 @@ bool FieldEditAdapter::eventFilter(QObject* watched, QEvent* event) {
             validator_.filterKey(kKeyEnter); // refused: the beep the person expects
             run(onEnter_);
             return true;
+        }
+        // The usual editing shortcuts work as in any field; what they bring in is checked on
+        // Enter like typed text.
+        if (key->matches(QKeySequence::SelectAll) || key->matches(QKeySequence::Copy))
+            return false;
+        if (key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Cut) ||
+            key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)) {
+            run(onKey_);
+            return false;
         }
         if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab ||
             key->key() == Qt::Key_Delete || key->text().isEmpty())

@@ -494,6 +494,15 @@ void ValidationTest::lineEditKeys() {
     QTest::keyClicks(&edit, QStringLiteral("1.,5"));
     QCOMPARE(edit.text(), QStringLiteral("1,5"));
     QCOMPARE(prompts.beeps, 5);
+
+    // Select all and type over it, as in any field; a paste counts as an edit.
+    QTest::keyClick(&edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(&edit, QStringLiteral("7"));
+    QCOMPARE(edit.text(), QStringLiteral("7"));
+    const int keysBefore = keys;
+    QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(keys, keysBefore + 1);
+    QCOMPARE(prompts.beeps, 5);
 }
 
 void ValidationTest::lineEditLeavingWithBadValue() {
