@@ -8,10 +8,11 @@ namespace zvr {
 
 namespace {
 
-constexpr double kMinDuration = 2.0;
+constexpr double kMinDuration = 3.0;
 constexpr double kMaxDuration = 120.0;
-// Slowest time constants to wait for: e^-10 leaves nothing to see.
-constexpr double kTimeConstantsShown = 10.0;
+// Slowest time constants to wait for: e^-14 leaves no final error worth a digit, even behind
+// an overshoot several times the step.
+constexpr double kTimeConstantsShown = 14.0;
 // RK4 step against the fastest pole: |pole| h = 0.1 is accurate to far below a plot's pixel.
 constexpr double kStepTimesFastestPole = 0.1;
 

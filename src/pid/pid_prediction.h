@@ -48,8 +48,8 @@ struct PredictedResponse {
 };
 
 // The plant's and controller's set-point step of stepPercent, integrated from the closed loop's
-// state-space form and sampled every samplePeriod s for long enough to settle (about ten times
-// the slowest pole's time constant, 2 s to 120 s).
+// state-space form and sampled every samplePeriod s for long enough to settle (about fourteen times
+// the slowest pole's time constant, 3 s to 120 s).
 PredictedResponse PredictStepResponse(const PidPlant& plant, const PidLoopGains& gains,
                                       double stepPercent = 2.0, double samplePeriod = 0.01);
 
