@@ -164,6 +164,7 @@ PidForm::PidForm(Program& program, ControlGainsScreen* gains, QWidget* parent, Q
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(left);
     layout->addWidget(fraPrediction, 1);
+    resize(1000, 560);
 
     for (QComboBox* box : {cboGenFrequency_, cboGenTimeConst_, cboExciterTimeConst_})
         box->lineEdit()->installEventFilter(this);

@@ -20,6 +20,18 @@ namespace {
 const QString kNotSettling =
     QStringLiteral("The closed loop does not settle with these gains: no response to predict.");
 
+// 1, 2 or 5 times a power of ten, at least `raw`: grid lines at round values.
+double niceStep(double raw) {
+    if (!(raw > 0))
+        return 1.0;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 5.0}) {
+        if (m * power >= raw)
+            return m * power;
+    }
+    return 10.0 * power;
+}
+
 } // namespace
 
 PredictionChart::PredictionChart(QWidget* parent) : QWidget(parent) {
@@ -39,10 +51,10 @@ PredictionChart::PredictionChart(QWidget* parent) : QWidget(parent) {
 
     timeAxis_ = new QValueAxis(chart_);
     timeAxis_->setTitleText(QStringLiteral("Time after the step (s)"));
-    timeAxis_->setLabelFormat(QStringLiteral("%.1f"));
+    timeAxis_->setLabelFormat(QStringLiteral("%.3g"));
     valueAxis_ = new QValueAxis(chart_);
     valueAxis_->setTitleText(QStringLiteral("Voltage (% of nominal)"));
-    valueAxis_->setLabelFormat(QStringLiteral("%.1f"));
+    valueAxis_->setLabelFormat(QStringLiteral("%.2f"));
     chart_->addAxis(timeAxis_, Qt::AlignBottom);
     chart_->addAxis(valueAxis_, Qt::AlignLeft);
     for (QLineSeries* s : {response_, setPoint_}) {
@@ -87,12 +99,17 @@ void PredictionChart::setResponse(const PredictedResponse& r, QChar sep) {
     const double pad = 0.08 * (hi - lo);
     timeAxis_->setRange(start, end);
     valueAxis_->setRange(lo - pad, hi + pad);
+    for (QValueAxis* axis : {timeAxis_, valueAxis_}) {
+        axis->setTickType(QValueAxis::TicksDynamic);
+        axis->setTickAnchor(axis == timeAxis_ ? 0.0 : r.initial);
+        axis->setTickInterval(niceStep((axis->max() - axis->min()) / 6.0));
+    }
 
     const StepFigures& f = r.figures;
     const auto num = [sep](double v, const char* picture) {
         return FormatPicture(v, QString::fromLatin1(picture), sep);
     };
-    QString text = QStringLiteral("Rise time (10-90 %): %1 s    Overshoot: %2 %    "
+    QString text = QStringLiteral("Rise time (10-90 %): %1 s    Overshoot: %2 %\n"
                                   "Settling time (±2 %): %3 s    Final error: %4 %")
                        .arg(num(f.riseTime, "0.00"), num(f.overshootPercent, "0.0"),
                             f.settled ? num(f.settlingTime, "0.00") : QStringLiteral("-"),
