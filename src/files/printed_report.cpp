@@ -114,7 +114,8 @@ PrintReportForm::PrintReportForm(ReportContent report, QWidget* parent)
         close->setObjectName(QStringLiteral("cmdClose"));
         connect(close, &QAction::triggered, this, &PrintReportForm::reject);
     }
-    resize(820, 900);
+    // Wide enough for the whole tool bar, the two buttons added here included.
+    resize(1040, 900);
 }
 
 PrintReportForm::~PrintReportForm() = default;
