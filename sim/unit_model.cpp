@@ -282,6 +282,15 @@ QStringList UnitModel::tableCommand(const QByteArray& key, bool& known) {
         loadFactoryUserSettings();
         return {};
     }
+    // The stand-in loader's one command: a new version "installed", which brings the factory
+    // user settings into working and non-volatile memory (calibration stays).
+    if (key.startsWith("LOADER-INSTALL") && key.size() > 14) {
+        firmware_ = QString::fromLatin1(key.mid(14)).left(10);
+        loadFactoryUserSettings();
+        for (int g = kFirstGroup; g <= kLastStoredGroup; ++g)
+            saved_[g] = working_[g];
+        return {QStringLiteral("INSTALLED VER ") + versionField()};
+    }
     if (key == "PCMT")
         return metering_.isEmpty() ? records_.metering(plant_.readings(), recordScale())
                                    : metering_;

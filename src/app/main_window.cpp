@@ -13,6 +13,8 @@
 #include "files/file_form_hooks.h"
 #include "files/file_save_form.h"
 #include "files/printed_report.h"
+#include "firmware/firmware_upload.h"
+#include "firmware/settings_error_form.h"
 #include "link/port_form.h"
 #include "link/qt_serial_port.h"
 #include "pid/pid_form.h"
@@ -40,8 +42,6 @@ namespace {
 
 const QString kProgramCaption = QStringLiteral("Veltrix-ZVR-100");
 const QString kZvrTitle = QStringLiteral("ZVR-100");
-const QString kUploadNotAvailable =
-    QStringLiteral("Uploading embedded software is not available in this version.");
 
 constexpr int kControlGainScreen = 2;
 // The gain field the P I D button hands the focus to (KD, the fourth box of the screen).
@@ -136,9 +136,6 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::setDefaultHooks() {
-    const auto notAvailable = [this](const QString& text) {
-        return [this, text] { prompts_.messageBox(text, kZvrTitle, MsgIcon::Information); };
-    };
     SettingsFileCommands& files = program_->files;
     files.setHooks(FileFormHooks(files, this));
     hooks_.OpenSettingsFile = [&files] { files.OpenSettingsFile(); };
@@ -147,7 +144,17 @@ void MainWindow::setDefaultHooks() {
         form.exec();
     };
     hooks_.PrintReport = [this, &files] { ShowPrintReport(files, this); };
-    hooks_.UploadEmbeddedSoftware = notAvailable(kUploadNotAvailable);
+    hooks_.UploadEmbeddedSoftware = [this] {
+        FirmwareUpload upload(program_->link, program_->state, program_->controls, *this, [this] {
+            SettingsErrorForm form(this);
+            form.exec();
+        });
+        // The window must stay while the loader may be writing to the unit.
+        const Exit before = exit_;
+        exit_ = Exit::Running;
+        upload.UploadEmbeddedSoftware();
+        exit_ = before;
+    };
     hooks_.EndProgram = [] { QCoreApplication::quit(); };
     hooks_.ShowPidForm = [this] {
         PidForm form(*program_, qobject_cast<ControlGainsScreen*>(screenForm(kControlGainScreen)),

@@ -1,0 +1,400 @@
+#include "firmware/firmware_upload.h"
+
+#include "app/program_state.h"
+#include "app/shell_controls.h"
+#include "app/shell_host.h"
+#include "common/number_format.h"
+#include "common/text_fields.h"
+#include "common/user_prompts.h"
+#include "firmware/shell_wait.h"
+#include "link/command_link.h"
+#include "link/serial_port.h"
+#include "settings/input_validation.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcUpload, "zvr.upload", QtWarningMsg)
+
+namespace zvr {
+
+namespace {
+
+const QString kZvrTitle = QStringLiteral("ZVR-100");
+const QString kPrompt = QStringLiteral(">");
+const QString kUnitName = QStringLiteral("ZVR-100");
+const QString kStyleN1 = QStringLiteral("ZVR-100-N1");
+const QString kStyleN5 = QStringLiteral("ZVR-100-N5");
+constexpr int kStyleAttempts = 3;
+// The direct check after opening: one command, then this long for the answer.
+constexpr int kPortCheckWaitMs = 1000;
+constexpr int kProgressMaximum = 100;
+constexpr int kCnf = SettingRanges::kCnfGroup;
+constexpr int kCal = SettingRanges::kCalibrationGroup;
+constexpr int kLastUserGroup = 8;
+
+const QString kNotAnswered = QStringLiteral(
+    "The ZVR-100 stopped answering while its settings were read. The upload was stopped before "
+    "the loader started; the unit is unchanged.");
+const QString kBackupFailed = QStringLiteral(
+    "The settings read from the ZVR-100 could not be saved to disk, so the upload was stopped "
+    "before the loader started; the unit is unchanged.\n%1");
+const QString kFinished = QStringLiteral(
+    "The embedded software upload has finished and the settings were sent back to the "
+    "ZVR-100.\n\nThe settings read before the upload are kept in:\n%1\n\nLog on again to work "
+    "with the unit.");
+const QString kFinishedUnchecked = QStringLiteral(
+    "The embedded software upload has finished, but the ZVR-100 did not answer every read after "
+    "the settings were sent back: check them when you log on again.\n\nThe settings read before "
+    "the upload are kept in:\n%1");
+const QString kNotReopened = QStringLiteral(
+    "The ZVR-100 could not be opened after the upload, so its settings were not sent back.\n\n"
+    "The settings read before the upload are kept in:\n%1\n\nOnce the unit answers again, log "
+    "on, open the settings file with File > Open and send it to the unit.");
+
+// The menus that must not start anything else while the upload owns the port (the loader may be
+// writing to the unit), put back as they were when it ends.
+class ControlsGuard {
+public:
+    explicit ControlsGuard(ShellControls& controls) : controls_(controls) {
+        const ShellControls::State& s = controls_.state();
+        commOpen_ = s.commOpenEnabled;
+        bootLoad_ = s.bootLoadEnabled;
+        screenBar_ = s.screenBarEnabled;
+        controls_.change([](ShellControls::State& st) {
+            st.commOpenEnabled = false;
+            st.bootLoadEnabled = false;
+            st.screenBarEnabled = false;
+        });
+    }
+    ~ControlsGuard() {
+        controls_.change([this](ShellControls::State& st) {
+            st.commOpenEnabled = commOpen_;
+            st.bootLoadEnabled = bootLoad_;
+            st.screenBarEnabled = screenBar_;
+        });
+    }
+    ControlsGuard(const ControlsGuard&) = delete;
+    ControlsGuard& operator=(const ControlsGuard&) = delete;
+
+private:
+    ShellControls& controls_;
+    bool commOpen_;
+    bool bootLoad_;
+    bool screenBar_;
+};
+
+} // namespace
+
+QString FirmwareUpload::LoaderFileName() {
+#ifdef Q_OS_WIN
+    return QStringLiteral("EmbeddedProgramLoader.exe");
+#else
+    return QStringLiteral("EmbeddedProgramLoader");
+#endif
+}
+
+FirmwareUpload::FirmwareUpload(CommandLink& link, ProgramState& state, ShellControls& controls,
+                               ShellHost& host, std::function<void()> showSettingsError)
+    : link_(link), state_(state), controls_(controls), host_(host),
+      showSettingsError_(std::move(showSettingsError)),
+      loaderPath_(QDir(QCoreApplication::applicationDirPath()).filePath(LoaderFileName())),
+      backupFolder_(UploadBackup::DefaultFolder()) {}
+
+void FirmwareUpload::UploadEmbeddedSoftware() {
+    UploadPortOpened = false;
+    UserPrompts& prompts = link_.prompts();
+    const MsgAnswer answer =
+        prompts.messageBox(kQuestion, kTitle, MsgIcon::Critical, MsgButtons::YesNo, 1);
+    if (answer != MsgAnswer::Yes || link_.state().isCommOpen())
+        return;
+
+    const ControlsGuard guard(controls_);
+    Prepare();
+    if (CalibrationCorrupt || !UploadPortOpened)
+        return;
+    if (ReadIncomplete) {
+        prompts.messageBox(kNotAnswered, kTitle, MsgIcon::Exclamation);
+        return;
+    }
+    runLoader();
+}
+
+void FirmwareUpload::runLoader() {
+    UserPrompts& prompts = link_.prompts();
+    // Nothing read from the unit may be lost once the loader has started: on disk first.
+    QString error;
+    if (!backup_.Write(ranges_, firmwareVersion_, QDateTime::currentDateTime(), backupFolder_,
+                       &error)) {
+        prompts.messageBox(kBackupFailed.arg(error), kTitle, MsgIcon::Exclamation);
+        return;
+    }
+
+    WaitBoxState& wait = prompts.waitBox();
+    wait.setCaption(kWaitingCaption);
+    wait.setProgressVisible(false);
+    wait.show();
+    qCInfo(lcUpload) << "starting" << loaderPath_;
+    const ShellWaitResult run = ShellWait(loaderPath_, loaderEnvironment());
+    wait.hide();
+    wait.setCaption(WaitBoxState::kDefaultCaption);
+
+    switch (run.outcome) {
+    case ShellWaitResult::Outcome::NotStarted:
+        qCWarning(lcUpload) << "loader not started:" << run.error;
+        prompts.messageBox(kTimeOut, kZvrTitle);
+        return;
+    case ShellWaitResult::Outcome::Abandoned:
+        // The application is leaving; the loader carries on and the backup is on disk.
+        return;
+    case ShellWaitResult::Outcome::Ended:
+        qCInfo(lcUpload) << "loader ended, exit code" << run.exitCode
+                         << (run.crashed ? "(crashed)" : "");
+        Finish();
+        return;
+    }
+}
+
+QProcessEnvironment FirmwareUpload::loaderEnvironment() const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kPortVariable, link_.port().devicePath());
+    env.insert(kBaudVariable, QString::number(link_.port().baudRate()));
+    return env;
+}
+
+QString FirmwareUpload::backupPlace() const {
+    QString place = backup_.folder();
+    if (!backup_.settingsFile().isEmpty())
+        place +=
+            QStringLiteral("\n") + QDir(backup_.folder()).relativeFilePath(backup_.settingsFile());
+    if (!backup_.calibrationFile().isEmpty())
+        place += QStringLiteral("\n") +
+                 QDir(backup_.folder()).relativeFilePath(backup_.calibrationFile());
+    return place;
+}
+
+void FirmwareUpload::Prepare() {
+    // Only an explicit choice of port goes on; a form that ends any other way counts as cancel.
+    state_.PortSelectCancelled = true;
+    state_.PortSelect = true;
+    host_.ShowPortForm();
+    state_.PortSelect = false;
+    UploadCancelled = state_.PortSelectCancelled;
+    if (UploadCancelled)
+        return;
+
+    OpenUploadPort();
+    if (!link_.state().isCommOpen())
+        return;
+    ranges_.InitSettingRanges();
+    firmwareVersion_ = QueryFirmwareVersion();
+    ReadAndCheck();
+    closePort();
+}
+
+void FirmwareUpload::OpenUploadPort() {
+    UserPrompts& prompts = link_.prompts();
+    SerialPort& port = link_.port();
+    if (port.portOpen()) {
+        prompts.messageBox(kPortAlreadyOpen, kZvrTitle);
+        return;
+    }
+    if (!port.setPortOpen(true)) {
+        // Whatever the reason, the person can only pick another port.
+        prompts.messageBox(SerialPort::openFailureMessage(port.lastError(), port.lastErrorDetail()),
+                           SerialPort::openFailureTitle(), MsgIcon::Exclamation);
+        prompts.setBusyPointer(false);
+        return;
+    }
+
+    // Straight through the port: the link is not open, and a unit that does not answer here
+    // is no ZVR-100 (or not at this rate).
+    bool answered = false;
+    for (int attempt = 0; attempt < 2 && !answered; ++attempt) {
+        port.output(QStringLiteral("GF-VER\r\n"));
+        link_.Delay(kPortCheckWaitMs);
+        answered = port.input().contains(kUnitName);
+    }
+    if (!answered) {
+        link_.state().CommOpen = false;
+        prompts.messageBox(kCouldNotOpen, kZvrTitle);
+        port.setPortOpen(false);
+        return;
+    }
+    link_.state().CommOpen = true;
+    UploadPortOpened = true;
+}
+
+void FirmwareUpload::closePort() {
+    if (link_.port().portOpen())
+        link_.port().setPortOpen(false);
+    link_.state().CommOpen = false;
+}
+
+QString FirmwareUpload::QueryFirmwareVersion() {
+    const int timeout = link_.state().DefaultTimeout;
+    QString reply = link_.SendCommand(QStringLiteral("gf-ver"), kPrompt, timeout);
+    if (!reply.contains(QLatin1String("VER")))
+        reply = link_.SendCommand(QStringLiteral("gf-ver"), kPrompt, timeout);
+    const int at = reply.indexOf(QLatin1String("VER "));
+    return at < 0 ? QString() : reply.mid(at + 4, 7).trimmed();
+}
+
+void FirmwareUpload::ReadRangeValue(int group, int param) {
+    const QString key = QString::number(param) + QLatin1Char('=');
+    const QString reply = link_.SendCommand(SettingRanges::readCommand(group) + key, kPrompt,
+                                            link_.state().DefaultTimeout);
+    RangeValue& r = ranges_.at(group, param);
+    if (reply.contains(key)) {
+        r.value = ToNumber(GetValueAfter(reply, key, QStringLiteral("\r\n"), 1), QLatin1Char('.'));
+        r.read = true;
+        r.unanswered = false;
+    } else if (reply.isEmpty() || reply == CommandLink::kTimeout) {
+        r.unanswered = true;
+    }
+}
+
+void FirmwareUpload::ReadAndCheck() {
+    UserPrompts& prompts = link_.prompts();
+    WaitBoxState& wait = prompts.waitBox();
+    UserSettingsOutOfRange = false;
+    StyleNumberNeeded = false;
+    CalibrationCorrupt = false;
+    ReadIncomplete = false;
+    wait.setProgressMaximum(kProgressMaximum);
+    wait.setProgress(0);
+    wait.setProgressVisible(true);
+    wait.setCaption(kReadingCaption);
+    wait.show();
+    prompts.setBusyPointer(true);
+
+    for (int g = 1; g <= SettingRanges::kGroupCount && !ReadIncomplete; ++g) {
+        for (int p = 1; p <= SettingRanges::paramCount(g); ++p) {
+            ReadRangeValue(g, p);
+            const RangeValue& r = ranges_.at(g, p);
+            if (r.read && !r.inRange())
+                ReadRangeValue(g, p);
+            if (r.unanswered) {
+                // A silent unit would cost a time-out per parameter; what is missing now
+                // cannot be restored anyway.
+                qCWarning(lcUpload) << "no answer to" << SettingRanges::readCommand(g) << p;
+                ReadIncomplete = true;
+                break;
+            }
+            if (!r.read || r.inRange())
+                continue;
+            if (g == kCal)
+                CalibrationCorrupt = true;
+            else if (SettingRanges::isUserSetting(g, p))
+                UserSettingsOutOfRange = true;
+            else if (SettingRanges::isStyleSetting(g, p))
+                StyleNumberNeeded = true;
+        }
+        if (ReadIncomplete)
+            break;
+        wait.setProgress(kProgressMaximum * g / SettingRanges::kGroupCount);
+        if (g == kLastUserGroup) {
+            QueryFirmwareVersion();
+            link_.Delay(200);
+        }
+    }
+
+    link_.Delay(100);
+    wait.hide();
+    prompts.setBusyPointer(false);
+    if (ReadIncomplete)
+        return;
+    if (StyleNumberNeeded)
+        AskStyleNumber();
+    if (CalibrationCorrupt && showSettingsError_)
+        showSettingsError_();
+}
+
+void FirmwareUpload::AskStyleNumber() {
+    UserPrompts& prompts = link_.prompts();
+    for (int p : {6, 7}) {
+        ranges_.at(kCnf, p).value = 1;
+        ranges_.at(kCnf, p).read = true;
+    }
+    RangeValue& style = ranges_.at(kCnf, SettingRanges::kStyleParam);
+    for (int attempt = 0; attempt < kStyleAttempts; ++attempt) {
+        const QString answer =
+            prompts.inputBox(kStylePrompt, kZvrTitle).value_or(QString()).trimmed().toUpper();
+        if (answer == kStyleN1 || answer == kStyleN5) {
+            style.value = answer == kStyleN1 ? 1 : 5;
+            style.read = true;
+            return;
+        }
+        prompts.messageBox(kInvalidStyle, kZvrTitle);
+    }
+}
+
+void FirmwareUpload::Finish() {
+    if (UploadCancelled)
+        return;
+    UserPrompts& prompts = link_.prompts();
+    WaitBoxState& wait = prompts.waitBox();
+    wait.setCaption(kOpeningCaption);
+    wait.setProgress(0);
+    wait.show();
+    OpenUploadPort();
+    wait.hide();
+
+    if (!link_.state().isCommOpen()) {
+        prompts.messageBox(kNotReopened.arg(backupPlace()), kTitle, MsgIcon::Exclamation);
+        return;
+    }
+    const int timeout = link_.state().DefaultTimeout;
+    link_.SendCommand(QStringLiteral("DEFAULT ALL"), kPrompt, timeout);
+    link_.SendCommand(QStringLiteral("SAVE ALL"), kPrompt, timeout);
+    QueryFirmwareVersion();
+    Restore();
+    ReadAndCheck();
+    closePort();
+    wait.setCaption(WaitBoxState::kDefaultCaption);
+    prompts.messageBox((ReadIncomplete ? kFinishedUnchecked : kFinished).arg(backupPlace()), kTitle,
+                       MsgIcon::Information);
+}
+
+void FirmwareUpload::writeSaved(int group, int param) {
+    const RangeValue& r = ranges_.at(group, param);
+    // A parameter the unit never reported has no saved value to send.
+    if (!r.read)
+        return;
+    link_.SendCommand(SettingRanges::editCommand(group) + QString::number(param) +
+                          QStringLiteral(" =") + FormatGeneral(r.value),
+                      kPrompt, link_.state().DefaultTimeout);
+}
+
+void FirmwareUpload::Restore() {
+    UserPrompts& prompts = link_.prompts();
+    WaitBoxState& wait = prompts.waitBox();
+    wait.setProgressMaximum(kProgressMaximum);
+    wait.setProgress(0);
+    wait.setProgressVisible(true);
+    wait.setCaption(kSendingCaption);
+    wait.show();
+
+    if (!UserSettingsOutOfRange) {
+        for (int g = 1; g <= kLastUserGroup; ++g) {
+            for (int p : SettingRanges::userSettings(g))
+                writeSaved(g, p);
+        }
+    } else {
+        prompts.messageBox(kUserSettingsOutOfRange, kZvrTitle);
+    }
+    for (int p : SettingRanges::styleSettings())
+        writeSaved(kCnf, p);
+
+    wait.setProgress(kProgressMaximum * 18 / 21);
+    for (int p = 1; p <= SettingRanges::paramCount(kCal); ++p)
+        writeSaved(kCal, p);
+
+    link_.SendCommand(QStringLiteral("SAVE ALL"), kPrompt, link_.state().DefaultTimeout);
+    wait.setProgress(kProgressMaximum);
+    link_.Delay(100);
+    wait.hide();
+}
+
+} // namespace zvr

@@ -1,0 +1,99 @@
+#include "firmware/upload_backup.h"
+
+#include "common/number_format.h"
+#include "firmware/setting_ranges.h"
+#include "settings/settings_store.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace zvr {
+
+namespace {
+
+constexpr int kSetGroup = 3;
+// set 3 and set 4 come from the unit in tenths of a volt; the store holds whole volts.
+constexpr int kBandLow = 3;
+constexpr int kBandHigh = 4;
+
+bool writeText(const QString& path, const QByteArray& bytes, QString* error) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error)
+            *error =
+                QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString UploadBackup::DefaultFolder() {
+    QString base = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    if (base.isEmpty())
+        base = QDir::homePath();
+    return QDir(base).filePath(QStringLiteral("Upload backups"));
+}
+
+QString UploadBackup::BaseName(const QString& version, const QDateTime& when) {
+    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9.\\-]"));
+    QString v = version.trimmed();
+    v.remove(unsafe);
+    if (v.isEmpty())
+        v = QStringLiteral("unknown");
+    return QStringLiteral("ZVR100_%1_%2")
+        .arg(v, when.toString(QStringLiteral("yyyy-MM-dd_HHmmss")));
+}
+
+void UploadBackup::FillStore(const SettingRanges& ranges, SettingsStore& store) {
+    store.reset();
+    for (int g = kFirstGroup; g <= kLastStoredGroup; ++g) {
+        for (int p = 1; p <= SettingRanges::paramCount(g); ++p) {
+            const RangeValue& r = ranges.at(g, p);
+            if (!r.read || !SettingsStore::contains(g, p))
+                continue;
+            const bool tenths = g == kSetGroup && (p == kBandLow || p == kBandHigh);
+            store.setRounded(g, p, tenths ? r.value / 10.0 : r.value);
+        }
+    }
+}
+
+QString UploadBackup::CalibrationText(const SettingRanges& ranges, const QString& version,
+                                      const QDateTime& when) {
+    QString text = QStringLiteral("ZVR-100 calibration values\r\n");
+    text += QStringLiteral("Firmware: %1\r\n").arg(version.trimmed());
+    text +=
+        QStringLiteral("Read: %1\r\n").arg(when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    const int cal = SettingRanges::kCalibrationGroup;
+    for (int p = 1; p <= SettingRanges::paramCount(cal); ++p) {
+        const RangeValue& r = ranges.at(cal, p);
+        text += QStringLiteral("cal %1=%2\r\n")
+                    .arg(p)
+                    .arg(r.read ? FormatGeneral(r.value) : QStringLiteral("(not read)"));
+    }
+    return text;
+}
+
+bool UploadBackup::Write(const SettingRanges& ranges, const QString& version, const QDateTime& when,
+                         const QString& folder, QString* error) {
+    folder_ = QDir::toNativeSeparators(folder);
+    settingsFile_.clear();
+    calibrationFile_.clear();
+    if (!QDir().mkpath(folder)) {
+        if (error)
+            *error = QStringLiteral("%1: the folder cannot be made.").arg(folder_);
+        return false;
+    }
+    const QString base = QDir(folder).filePath(BaseName(version, when));
+
+    const QString calibrationPath = base + QStringLiteral("_calibration.txt");
+    if (!writeText(calibrationPath, CalibrationText(ranges, version, when).toLatin1(), error))
+        return false;
+    calibrationFile_ = QDir::toNativeSeparators(calibrationPath);
+    return true;
+}
+
+} // namespace zvr
