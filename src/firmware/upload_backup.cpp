@@ -1,6 +1,7 @@
 #include "firmware/upload_backup.h"
 
 #include "common/number_format.h"
+#include "files/settings_file.h"
 #include "firmware/setting_ranges.h"
 #include "settings/settings_store.h"
 
@@ -88,6 +89,13 @@ bool UploadBackup::Write(const SettingRanges& ranges, const QString& version, co
         return false;
     }
     const QString base = QDir(folder).filePath(BaseName(version, when));
+
+    const QString settingsPath = base + QStringLiteral(".DS1");
+    SettingsStore store;
+    FillStore(ranges, store);
+    if (!SaveZVR100DataToFile(store, settingsPath, error))
+        return false;
+    settingsFile_ = QDir::toNativeSeparators(settingsPath);
 
     const QString calibrationPath = base + QStringLiteral("_calibration.txt");
     if (!writeText(calibrationPath, CalibrationText(ranges, version, when).toLatin1(), error))

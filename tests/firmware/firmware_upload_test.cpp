@@ -1,8 +1,10 @@
 // The embedded software upload against the simulated unit, with the stand-in loader doing the
 // "upload": what the unit receives, what the person is told, and what is kept on disk.
 
+#include "files/settings_file.h"
 #include "firmware/firmware_upload.h"
 #include "program_fixture.h"
+#include "settings/settings_store.h"
 #include "test_registry.h"
 
 #include <QDir>
@@ -159,13 +161,42 @@ private slots:
 
     void backupHoldsWhatWasRead() {
         startUnit([](sim::SimulatedUnit& u) {
+            u.setValue(1, 11, 2400);
+            u.setValue(4, 7, 1234567);
+            u.setValue(7, 16, 180);
             u.setValue(9, 2, 600);
             u.setValue(9, 12, -37);
         });
+        // The unit's image as the file should hold it (set 3 and 4 in whole volts).
+        SettingsStore expected;
+        for (int g = 1; g <= 8; ++g) {
+            for (int p = 1; p <= SettingsStore::size(g); ++p)
+                expected.setRounded(
+                    g, p, unit->value(g, p) / (g == 3 && (p == 3 || p == 4) ? 10.0 : 1.0));
+        }
         upload->UploadEmbeddedSoftware();
         QVERIFY(loaderRan());
 
         const QStringList files = QDir(backupFolder()).entryList(QDir::Files);
+        const QStringList settings = files.filter(QStringLiteral(".DS1"));
+        QCOMPARE(settings.size(), 1);
+        QVERIFY2(settings.first().startsWith(QStringLiteral("ZVR100_1.04.02_")),
+                 qPrintable(settings.first()));
+        SettingsStore loaded;
+        QString error;
+        QVERIFY2(
+            LoadZVR100DataFromFile(loaded, QDir(backupFolder()).filePath(settings.first()), &error),
+            qPrintable(error));
+        for (int g = 1; g <= 8; ++g) {
+            for (int p = 1; p <= SettingsStore::size(g); ++p) {
+                if (g == 1 && p == 10)
+                    continue; // never taken from a file
+                QCOMPARE(loaded.value(g, p), expected.value(g, p));
+            }
+        }
+        QCOMPARE(loaded.value(1, 11), 2400);
+        QCOMPARE(loaded.value(4, 7), 1234567);
+
         const QStringList calibration = files.filter(QStringLiteral("_calibration.txt"));
         QCOMPARE(calibration.size(), 1);
         // Named with the version read before the upload, not the new one.
