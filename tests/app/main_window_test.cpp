@@ -74,6 +74,7 @@ private slots:
     void windowSizeRule();
     void commandsNotBuiltYetSaySo_data();
     void commandsNotBuiltYetSaySo();
+    void uploadCommandAsksFirst();
     void doubleClickReleasesScreenBar();
     void meteringInterval_data();
     void meteringInterval();
@@ -452,8 +453,6 @@ void MainWindowTest::commandsNotBuiltYetSaySo_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
     QTest::newRow("new") << u"cmdToolBar0"_s << u"This button is not active."_s;
-    QTest::newRow("upload") << u"mnuBootLoad"_s
-                            << u"Uploading embedded software is not available in this version."_s;
 }
 
 void MainWindowTest::commandsNotBuiltYetSaySo() {
@@ -465,6 +464,14 @@ void MainWindowTest::commandsNotBuiltYetSaySo() {
     command->trigger();
     QCOMPARE(shell.prompts.texts(), QStringList{text});
     QCOMPARE(shell.prompts.titles(), QStringList{u"ZVR-100"_s});
+}
+
+void MainWindowTest::uploadCommandAsksFirst() {
+    Shell shell;
+    shell.prompts.answers.enqueue(MsgAnswer::No);
+    shell.action(u"mnuBootLoad"_s)->trigger();
+    QCOMPARE(shell.prompts.titles(), QStringList{u"ZVR-100 Embedded Software Uploading"_s});
+    QVERIFY(shell.prompts.texts().value(0).startsWith(u"Make sure your ZVR-100 device"_s));
 }
 
 void MainWindowTest::doubleClickReleasesScreenBar() {
