@@ -12,6 +12,7 @@
 #include "common/rounding.h"
 #include "link/port_form.h"
 #include "link/qt_serial_port.h"
+#include "pid/pid_form.h"
 #include "screens/control_gains_screen.h"
 #include "screens/screen_factory.h"
 #include "screens/screen_form.h"
@@ -142,6 +143,11 @@ void MainWindow::setDefaultHooks() {
     hooks_.PrintReport = notAvailable(kFilesNotAvailable);
     hooks_.UploadEmbeddedSoftware = notAvailable(kUploadNotAvailable);
     hooks_.EndProgram = [] { QCoreApplication::quit(); };
+    hooks_.ShowPidForm = [this] {
+        PidForm form(*program_, qobject_cast<ControlGainsScreen*>(screenForm(kControlGainScreen)),
+                     this);
+        form.exec();
+    };
 }
 
 void MainWindow::setPollingHooks(PollingHooks hooks) {

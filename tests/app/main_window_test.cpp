@@ -295,7 +295,11 @@ void MainWindowTest::pidButtonFollowsStabilityRange() {
     shell.window->SelectScreen(0);
     shell.window->SelectScreen(2);
     QVERIFY(pid->isEnabled());
+    // The PID form itself is tested on its own; here only that the button opens it.
+    int pidFormsShown = 0;
+    shell.window->hooks().ShowPidForm = [&] { ++pidFormsShown; };
     pid->click();
+    QCOMPARE(pidFormsShown, 1);
     QCOMPARE(shell.program().state.CurrentScreen, 2);
     // The window's focus child, whether or not the window system made the window active.
     QCOMPARE(shell.window->focusWidget(),

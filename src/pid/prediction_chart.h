@@ -1,0 +1,40 @@
+#pragma once
+
+#include "pid/pid_prediction.h"
+
+#include <QWidget>
+
+class QChart;
+class QChartView;
+class QLabel;
+class QLineSeries;
+class QValueAxis;
+
+namespace zvr {
+
+// The predicted set-point step response: the voltage against time with the set-point, and the
+// four figures an engineer judges a response by.
+class PredictionChart : public QWidget {
+    Q_OBJECT
+public:
+    explicit PredictionChart(QWidget* parent = nullptr);
+
+    void setResponse(const PredictedResponse& response, QChar decimalSeparator);
+    // Nothing to show (no gains yet, or they could not be computed).
+    void clear(const QString& reason);
+
+    // The figures line as shown (tests read it).
+    QString figuresText() const;
+    int pointCount() const;
+
+private:
+    QChart* chart_ = nullptr;
+    QChartView* view_ = nullptr;
+    QLineSeries* response_ = nullptr;
+    QLineSeries* setPoint_ = nullptr;
+    QValueAxis* timeAxis_ = nullptr;
+    QValueAxis* valueAxis_ = nullptr;
+    QLabel* lblPrediction_ = nullptr;
+};
+
+} // namespace zvr
