@@ -6,6 +6,7 @@
 #include <QCommandLineParser>
 #include <QRegularExpression>
 
+#include <cmath>
 #include <map>
 
 namespace zvr::cli {
@@ -38,6 +39,21 @@ const std::map<QString, QCommandLineOption>& allOptions() {
         {QStringLiteral("yes"),
          QCommandLineOption({QStringLiteral("y"), QStringLiteral("yes")},
                             QStringLiteral("Answer yes to every question."))},
+        {QStringLiteral("tdo"),
+         QCommandLineOption(QStringLiteral("tdo"),
+                            QStringLiteral("Generator open-circuit field time constant T'do, in "
+                                           "seconds."),
+                            QStringLiteral("SECONDS"))},
+        {QStringLiteral("texc"),
+         QCommandLineOption(QStringLiteral("texc"),
+                            QStringLiteral("Exciter time constant Texc, in seconds (T'do/6 when "
+                                           "left out or outside T'do/50..T'do/2)."),
+                            QStringLiteral("SECONDS"))},
+        {QStringLiteral("field"),
+         QCommandLineOption(QStringLiteral("field"),
+                            QStringLiteral("main or exciter (default: the unit's field type when "
+                                           "a unit is given, else the program's default)."),
+                            QStringLiteral("TYPE"))},
         {QStringLiteral("help"), QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")},
                                                     QStringLiteral("Show this help."))},
     };
@@ -49,12 +65,14 @@ struct Argument {
     QString description;
 };
 
+enum class UnitUse { Required, Optional };
+
 struct CommandInfo {
     QString name;
     QString summary;
     QList<Argument> arguments; // all required
     QStringList options;       // besides the unit options and --help
-    bool usesUnit = true;
+    UnitUse unit = UnitUse::Required;
 };
 
 const QList<CommandInfo>& commands() {
@@ -77,6 +95,12 @@ const QList<CommandInfo>& commands() {
          QStringLiteral("Commit the unit's working settings to its non-volatile memory."),
          {},
          {}},
+        {QStringLiteral("pid"),
+         QStringLiteral("Compute the PID gains KP, KI, KD and Kg from the time constants, as the "
+                        "PID window does."),
+         {},
+         {QStringLiteral("tdo"), QStringLiteral("texc"), QStringLiteral("field")},
+         UnitUse::Optional},
     };
     return list;
 }
@@ -161,10 +185,8 @@ void setUpCommandParser(QCommandLineParser& parser, const CommandInfo& c) {
     parser.setApplicationDescription(c.summary);
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addOption(allOptions().at(QStringLiteral("help")));
-    if (c.usesUnit) {
-        for (const QString& name : kUnitOptions)
-            parser.addOption(allOptions().at(name));
-    }
+    for (const QString& name : kUnitOptions)
+        parser.addOption(allOptions().at(name));
     for (const QString& name : c.options)
         parser.addOption(allOptions().at(name));
     parser.addPositionalArgument(c.name, QStringLiteral("The command."), c.name);
@@ -192,6 +214,14 @@ std::optional<int> toInt(const QString& text) {
     bool ok = false;
     const int v = text.trimmed().toInt(&ok);
     return ok ? std::optional<int>(v) : std::nullopt;
+}
+
+// A time in seconds, written with a decimal point whatever the locale (scripts must not depend
+// on it).
+std::optional<double> toSeconds(const QString& text) {
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    return ok && std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
 }
 
 // GROUP and PARAM of get and set.
@@ -223,8 +253,7 @@ std::optional<QString> parseSetting(const QStringList& args, CliRequest& r) {
 } // namespace
 
 bool CliRequest::needsUnit() const {
-    const CommandInfo* c = findCommand(command);
-    return c != nullptr && c->usesUnit;
+    return simulator || !port.isEmpty();
 }
 
 ParseResult ParseArguments(const QStringList& rawArgs) {
@@ -298,13 +327,16 @@ ParseResult ParseArguments(const QStringList& rawArgs) {
         return negatives.restore(parser.value(option));
     };
 
-    if (command->usesUnit) {
+    {
         r.simulator = parser.isSet(QStringLiteral("simulator"));
         r.port = value(QStringLiteral("port"));
-        if (r.simulator == parser.isSet(QStringLiteral("port")))
-            return usageError(QStringLiteral("give the unit's port with --port PATH, or "
-                                             "--simulator (one of them)"));
-        if (!r.simulator && r.port.isEmpty())
+        const bool portSet = parser.isSet(QStringLiteral("port"));
+        if (r.simulator && portSet)
+            return usageError(QStringLiteral("give --port PATH or --simulator, not both"));
+        if (!r.simulator && !portSet && command->unit == UnitUse::Required)
+            return usageError(QStringLiteral("%1 needs the unit: give --port PATH or --simulator")
+                                  .arg(command->name));
+        if (portSet && r.port.isEmpty())
             return usageError(QStringLiteral("--port needs a device path"));
         r.baud = value(QStringLiteral("baud")).toLower();
         if (r.baud != QLatin1String("auto") && r.baud != QLatin1String("4800") &&
@@ -317,6 +349,26 @@ ParseResult ParseArguments(const QStringList& rawArgs) {
     if (command->options.contains(QStringLiteral("output")))
         r.output = value(QStringLiteral("output"));
 
+    if (r.command == QLatin1String("pid")) {
+        if (!parser.isSet(QStringLiteral("tdo")))
+            return usageError(QStringLiteral("pid needs --tdo SECONDS"));
+        const std::optional<double> tdo = toSeconds(value(QStringLiteral("tdo")));
+        if (!tdo || *tdo <= 0)
+            return usageError(QStringLiteral("--tdo takes a time in seconds above 0, not '%1'")
+                                  .arg(value(QStringLiteral("tdo"))));
+        r.tdo = *tdo;
+        if (parser.isSet(QStringLiteral("texc"))) {
+            r.texc = toSeconds(value(QStringLiteral("texc")));
+            if (!r.texc)
+                return usageError(QStringLiteral("--texc takes a time in seconds, not '%1'")
+                                      .arg(value(QStringLiteral("texc"))));
+        }
+        r.field = value(QStringLiteral("field")).toLower();
+        if (!r.field.isEmpty() && r.field != QLatin1String("main") &&
+            r.field != QLatin1String("exciter"))
+            return usageError(
+                QStringLiteral("--field takes main or exciter, not '%1'").arg(r.field));
+    }
     if (r.command == QLatin1String("get") || r.command == QLatin1String("set")) {
         if (const std::optional<QString> problem = parseSetting(values, r))
             return usageError(*problem);

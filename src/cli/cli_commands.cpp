@@ -2,6 +2,8 @@
 
 #include "cli/cli_session.h"
 #include "common/number_format.h"
+#include "common/numeric_picture.h"
+#include "pid/pid_gains.h"
 #include "settings/settings_store.h"
 #include "settings/settings_transfer.h"
 
@@ -89,6 +91,49 @@ void saveSettings(CliSession& s) {
         s.prompts().clearProgressLine();
 }
 
+// pid: the PID window's computation for the time constants given.
+void pidGains(CliSession& s) {
+    const CliRequest& r = s.request();
+    Program& p = s.program();
+    FieldType field = FieldTypeFromCode(p.store.value(GroupCnf, kFieldTypeParam));
+    if (!r.field.isEmpty()) {
+        field = r.field == QLatin1String("main") ? FieldType::Main : FieldType::Exciter;
+    } else if (r.needsUnit()) {
+        // The window takes the field type from the store; here it is the unit's own.
+        if (!s.logOn(false))
+            return;
+        p.transfer.ReadSetting(GroupCnf, kFieldTypeParam);
+        if (!p.linkState.LastReadOK ||
+            !p.linkState.ReplyBuffer.contains(paramKey(kFieldTypeParam))) {
+            s.outcome().fail(ExitLinkFailure,
+                             QStringLiteral("could not read the field type ('%1')")
+                                 .arg(SettingsTransfer::ReadCommand(GroupCnf, kFieldTypeParam)));
+            return;
+        }
+        field = FieldTypeFromCode(p.store.value(GroupCnf, kFieldTypeParam));
+    }
+
+    // Numbers for scripts: always a decimal point.
+    const QChar point = QLatin1Char('.');
+    const PidDesign d = DesignPidGains(r.tdo, r.texc.value_or(0.0), field, point);
+    if (!d.ok) {
+        p.prompts.messageBox(kNoTimeConstants, kPidSettingsTitle, MsgIcon::Information);
+        s.outcome().fail(ExitUsage, QStringLiteral("no gains for T'do %1 s").arg(r.tdo));
+        return;
+    }
+    const QString time = QStringLiteral("0.00");
+    printLine(
+        QStringLiteral("Field: %1")
+            .arg(field == FieldType::Main ? QStringLiteral("main") : QStringLiteral("exciter")));
+    printLine(QStringLiteral("T'do: %1").arg(FormatPicture(r.tdo, time, point)));
+    printLine(QStringLiteral("Texc: %1")
+                  .arg(FormatPicture(field == FieldType::Main ? 0.0 : d.texc, time, point)));
+    printLine(QStringLiteral("KP: %1").arg(d.kpText.trimmed()));
+    printLine(QStringLiteral("KI: %1").arg(d.kiText.trimmed()));
+    printLine(QStringLiteral("KD: %1").arg(d.kdText.trimmed()));
+    printLine(QStringLiteral("Kg: %1").arg(d.kgText.trimmed()));
+}
+
 } // namespace
 
 void RunCommand(CliSession& session) {
@@ -96,6 +141,7 @@ void RunCommand(CliSession& session) {
         {QStringLiteral("get"), getSetting},
         {QStringLiteral("set"), setSetting},
         {QStringLiteral("save"), saveSettings},
+        {QStringLiteral("pid"), pidGains},
     };
     const auto it = run.find(session.request().command);
     if (it == run.end())
