@@ -52,6 +52,8 @@ struct SimulatedUnit::Impl {
     UnitModel model;
     QList<LogEntry> log;
     CommandHook hook;
+    bool freeRunning = true;
+    Clock::time_point lastAdvance = Clock::now(); // when the plant was last brought up to date
     int answered = 0; // commands answered since the faults were last set
     QString devicePath;
     QString linkMade;
@@ -77,6 +79,20 @@ struct SimulatedUnit::Impl {
         : q(owner), options(std::move(o)), model(options.sensingCurrent) {
         model.setFirmware(options.firmware);
         model.setRevision(options.revision);
+        model.plant().setConfig(options.plant);
+        model.settlePlant();
+        model.records().setNoise(options.noise);
+        model.records().setAlarmBits(options.alarmBits);
+        model.records().setSwitchWord(options.switchWord);
+        model.records().setSpikeEvery(options.spikeEvery);
+    }
+
+    // Under the mutex. Lazy: the plant only moves when someone looks, so an idle unit costs
+    // nothing; a long gap is cut short by the plant itself.
+    void catchUp(Clock::time_point now) {
+        if (freeRunning && now > lastAdvance)
+            model.advance(std::chrono::duration<double>(now - lastAdvance).count());
+        lastAdvance = now;
     }
 
     void run();
@@ -147,6 +163,7 @@ void SimulatedUnit::Impl::handleCommand(const QByteArray& text, Clock::time_poin
         callHook(entry);
 
     QMutexLocker lock(&mutex);
+    catchUp(now);
     if (hangUpScheduled || entry.baud != options.baud)
         return; // at another rate the unit hears only noise
     const Faults f = options.faults;
@@ -246,6 +263,7 @@ bool SimulatedUnit::start(QString* error) {
         baud = d->options.baud;
         linkPath = d->options.linkPath;
         d->answered = 0;
+        d->lastAdvance = Clock::now();
     }
     if (!d->line.open(baud, error))
         return false;
@@ -311,6 +329,7 @@ qint32 SimulatedUnit::value(int group, int param) const {
 
 void SimulatedUnit::setValue(int group, int param, qint32 v) {
     QMutexLocker lock(&d->mutex);
+    d->catchUp(Clock::now());
     d->model.setValue(group, param, v);
 }
 
@@ -375,6 +394,79 @@ void SimulatedUnit::setMeteringRecord(const QStringList& lines) {
 void SimulatedUnit::setStepRecord(const QStringList& lines) {
     QMutexLocker lock(&d->mutex);
     d->model.setStepRecord(lines);
+}
+
+void SimulatedUnit::setPlant(double tdo, double texc, FieldType field) {
+    PlantConfig config = plantConfig();
+    config.tdo = tdo;
+    config.texc = texc;
+    config.field = field;
+    setPlantConfig(config);
+}
+
+void SimulatedUnit::setPlantConfig(const PlantConfig& config) {
+    QMutexLocker lock(&d->mutex);
+    d->catchUp(Clock::now());
+    d->options.plant = config;
+    d->model.plant().setConfig(config);
+    d->model.settlePlant();
+}
+
+PlantConfig SimulatedUnit::plantConfig() const {
+    QMutexLocker lock(&d->mutex);
+    return d->model.plant().config();
+}
+
+PlantReadings SimulatedUnit::plantReadings() const {
+    QMutexLocker lock(&d->mutex);
+    return d->model.plant().readings();
+}
+
+void SimulatedUnit::setFreeRunning(bool on) {
+    QMutexLocker lock(&d->mutex);
+    d->catchUp(Clock::now());
+    d->freeRunning = on;
+}
+
+void SimulatedUnit::advance(double seconds) {
+    QMutexLocker lock(&d->mutex);
+    d->catchUp(Clock::now());
+    d->model.advance(seconds);
+}
+
+void SimulatedUnit::settlePlant() {
+    QMutexLocker lock(&d->mutex);
+    d->catchUp(Clock::now());
+    d->model.settlePlant();
+}
+
+void SimulatedUnit::setNoise(double amplitude) {
+    QMutexLocker lock(&d->mutex);
+    d->options.noise = amplitude;
+    d->model.records().setNoise(amplitude);
+}
+
+void SimulatedUnit::setAlarmBits(int bits) {
+    QMutexLocker lock(&d->mutex);
+    d->options.alarmBits = bits;
+    d->model.records().setAlarmBits(bits);
+}
+
+void SimulatedUnit::setSwitchWord(int word) {
+    QMutexLocker lock(&d->mutex);
+    d->options.switchWord = word;
+    d->model.records().setSwitchWord(word);
+}
+
+void SimulatedUnit::injectSpike(int field, double factor) {
+    QMutexLocker lock(&d->mutex);
+    d->model.records().injectSpike(field, factor);
+}
+
+void SimulatedUnit::setSpikeEvery(int n) {
+    QMutexLocker lock(&d->mutex);
+    d->options.spikeEvery = n;
+    d->model.records().setSpikeEvery(n);
 }
 
 void SimulatedUnit::setCommandHook(CommandHook hook) {

@@ -42,8 +42,28 @@ public:
     void setLatencyMs(int ms);
     void setFirmware(const QString& version);
     void setRevision(int revision);
-    void setMeteringRecord(const QStringList& lines); // "PCMT" answer lines
-    void setStepRecord(const QStringList& lines);     // "PCET" answer lines
+    // Fixed "PCMT" / "PCET" answer lines in place of the live records; an empty list goes back
+    // to the live ones.
+    void setMeteringRecord(const QStringList& lines);
+    void setStepRecord(const QStringList& lines);
+
+    // The generator behind the unit; a new plant starts in its steady state.
+    void setPlant(double tdo, double texc, FieldType field);
+    void setPlantConfig(const PlantConfig& config);
+    PlantConfig plantConfig() const;
+    PlantReadings plantReadings() const;
+    // The plant moves with real time, integrated whenever a command arrives. Tests stop that
+    // (setFreeRunning(false)) and move it themselves with advance(), without waiting.
+    void setFreeRunning(bool on);
+    void advance(double seconds);
+    void settlePlant();              // jump to the steady state of the present settings
+    void setNoise(double amplitude); // relative, one standard deviation; 0 for exact records
+    void setAlarmBits(int bits);     // bits 4..64 of the alarm and mode word
+    void setSwitchWord(int word);    // e.g. 101: 52 JK closed, VM open, 52 LM closed
+    // The next record carries field (1..21 metering; 101..105 step record fields 1..5) times
+    // factor, once.
+    void injectSpike(int field, double factor);
+    void setSpikeEvery(int n); // every nth record of each kind has one spiking reading; 0: none
     void setCommandHook(CommandHook hook);
 
     QList<LogEntry> commandLog() const;

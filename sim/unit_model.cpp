@@ -60,15 +60,6 @@ constexpr Limit kLimits[] = {
 constexpr qint32 kCalibration[20] = {50, 619, 621, 615, 618, 714, 302, 225, 1316, 0,
                                      3,  -2,  5,   0,   -4,  1,   2,   -1,  0,    4};
 
-const QStringList kDefaultMetering = {
-    // Vab, Vcb, Vca, Vavg, Ib, VA, W, var, PF, Hz, bus V, field V, field A, aux DC
-    "1200", "1201", "1199", "1200", "500", "1040", "832", "624", "800", "600", "1200", "2500",
-    "1500", "24000",
-    // unused x3, phase angle, regulator output, alarm word, switch states
-    "0", "0", "0", "0", "35", "0", "100"};
-// Field current, generator voltage, reactive power, power factor, alarm word.
-const QStringList kDefaultStep = {"1500", "1200", "624", "800", "0"};
-
 const QStringList kHelp = {"READ group n=", "EDIT group n=value",
                            "SAVE ALL",      "DEFAULT ALL",
                            "STATUS",        "GF-VER",
@@ -104,7 +95,7 @@ bool validParam(int group, int param) {
 
 } // namespace
 
-UnitModel::UnitModel(int sensingCurrent) : metering_(kDefaultMetering), step_(kDefaultStep) {
+UnitModel::UnitModel(int sensingCurrent) {
     sensingCurrent_ = sensingCurrent == 1 ? 1 : 5;
     for (int g = kFirstGroup; g <= kGroupCount; ++g)
         working_[g] = QList<qint32>(paramCount(g), 0);
@@ -112,6 +103,7 @@ UnitModel::UnitModel(int sensingCurrent) : metering_(kDefaultMetering), step_(kD
     for (int p = 1; p <= paramCount(kCalibrationGroup); ++p)
         working_[kCalibrationGroup][p - 1] = kCalibration[p - 1];
     saved_ = working_;
+    settlePlant();
 }
 
 int UnitModel::paramCount(int group) {
@@ -260,6 +252,7 @@ QByteArray UnitModel::readEditCommand(const QByteArray& line, bool& handled) {
     // A built-in stability range brings its own gains; 21 keeps the user's.
     if (group == kRegGroup && param == kStabilityRange && v >= 100 && v <= 100 * kGainSetCount)
         loadGainSet(static_cast<int>(v / 100));
+    operate(group, param, v);
     return {};
 }
 
@@ -290,9 +283,10 @@ QStringList UnitModel::tableCommand(const QByteArray& key, bool& known) {
         return {};
     }
     if (key == "PCMT")
-        return metering_;
+        return metering_.isEmpty() ? records_.metering(plant_.readings(), recordScale())
+                                   : metering_;
     if (key == "PCET")
-        return step_;
+        return step_.isEmpty() ? records_.step(plant_.readings(), recordScale()) : step_;
     known = false;
     return {};
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "sim/generator_plant.h"
+#include "sim/live_records.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -41,9 +44,19 @@ public:
     // The 13 characters after "VER ": version padded to 10, ".", two-digit revision.
     QString versionField() const;
 
-    // Lines of the "PCMT" and "PCET" records, sent as given (tests may plant non-numbers).
+    // Lines of the "PCMT" and "PCET" records, sent as given (tests may plant non-numbers). An
+    // empty list goes back to the live records built from the plant.
     void setMeteringRecord(const QStringList& lines) { metering_ = lines; }
     void setStepRecord(const QStringList& lines) { step_ = lines; }
+
+    // The generator behind the unit. Time moves only through advance(): the runner calls it with
+    // the time since the last command, tests with whatever they want to watch.
+    void advance(double seconds);
+    void settlePlant(); // jump to the steady state of the present settings
+    GeneratorPlant& plant() { return plant_; }
+    const GeneratorPlant& plant() const { return plant_; }
+    LiveRecords& records() { return records_; }
+    RegulatorSettings regulatorSettings() const; // what the unit's memory tells the plant
 
 private:
     using Memory = std::array<QList<qint32>, 10>; // index 1..9
@@ -52,6 +65,9 @@ private:
     QStringList tableCommand(const QByteArray& key, bool& known);
     void loadFactoryUserSettings();
     void loadGainSet(int set);
+    void operate(int group, int param, qint64 v);
+    void raiseOrLower(int direction);
+    RecordScale recordScale() const;
 
     Memory working_;
     Memory saved_;
@@ -61,6 +77,8 @@ private:
     int sensingCurrent_ = 5;
     QStringList metering_;
     QStringList step_;
+    GeneratorPlant plant_;
+    LiveRecords records_;
 };
 
 } // namespace zvr::sim

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "sim/generator_plant.h"
+#include "sim/live_records.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -27,6 +30,11 @@ struct UnitOptions {
     int revision = 0;       // two digits after the "." of the version field
     int sensingCurrent = 5; // 5 A (style N5) or 1 A (style N1)
     Faults faults;
+    PlantConfig plant;                         // the generator and exciter behind the unit
+    double noise = LiveRecords::kDefaultNoise; // relative noise on the readings; 0: exact
+    int alarmBits = 0;                         // alarm bits of the alarm and mode word
+    int switchWord = 100;                      // switch-state word of the metering record
+    int spikeEvery = 0;                        // > 0: one reading spikes in every nth record
     QString linkPath; // when set, a symlink to the device made at start and removed at stop
 };
 

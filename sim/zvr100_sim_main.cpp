@@ -58,6 +58,21 @@ bool intOption(const QCommandLineParser& parser, const QString& name, int min, i
     return true;
 }
 
+bool doubleOption(const QCommandLineParser& parser, const QString& name, double min, double max,
+                  double& out) {
+    if (!parser.isSet(name))
+        return true;
+    bool ok = false;
+    const double v = parser.value(name).toDouble(&ok);
+    if (!ok || !(v >= min && v <= max)) {
+        QTextStream(stderr) << "zvr100-sim: --" << name << " wants a number from " << min << " to "
+                            << max << '\n';
+        return false;
+    }
+    out = v;
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -94,6 +109,19 @@ int main(int argc, char** argv) {
     opt("drop-prompt", "Fault: replies lack their final \">\".");
     opt("extra-latency", "Fault: extra latency before each reply, in ms.", "MS");
     opt("hang-up-after", "Fault: answer N commands, send half of the next reply, hang up.", "N");
+    opt("tdo", "Generator open-circuit field time constant T'do, in s (default 5).", "S");
+    opt("texc", "Exciter time constant Texc, in s (default 0.8; exciter field only).", "S");
+    opt("field",
+        "Field the unit drives: main (the generator field, default) or exciter (an exciter's "
+        "field). The unit's field type setting is made to match.",
+        "main|exciter");
+    opt("alarm",
+        "Alarm bits in the metering record's alarm word, e.g. 40 (overvoltage and "
+        "overexcitation shutdown); the mode bits 1 and 2 follow the unit.",
+        "WORD");
+    opt("switch", "Switch-state word of the metering record, e.g. 101 (default 100).", "WORD");
+    opt("spike-every", "One reading spikes (x4) in every Nth metering and step record.", "N");
+    opt("no-noise", "Exact readings: no measurement noise in the records.");
     opt("log", "Append each received command (time in ms, rate, text) to FILE.", "FILE");
     opt("verbose", "Print each received command on standard error.");
     parser.process(app);
@@ -108,7 +136,12 @@ int main(int argc, char** argv) {
               intOption(parser, QStringLiteral("extra-latency"), 0, 600000,
                         options.faults.extraLatencyMs) &&
               intOption(parser, QStringLiteral("hang-up-after"), 0, 1000000000,
-                        options.faults.hangUpAfter);
+                        options.faults.hangUpAfter) &&
+              doubleOption(parser, QStringLiteral("tdo"), 0.1, 100, options.plant.tdo) &&
+              doubleOption(parser, QStringLiteral("texc"), 0.01, 10, options.plant.texc) &&
+              intOption(parser, QStringLiteral("alarm"), 0, 127, options.alarmBits) &&
+              intOption(parser, QStringLiteral("switch"), 0, 111, options.switchWord) &&
+              intOption(parser, QStringLiteral("spike-every"), 0, 1000000, options.spikeEvery);
     if (ok && options.baud != 4800 && options.baud != 9600) {
         QTextStream(stderr) << "zvr100-sim: --baud is 4800 or 9600\n";
         ok = false;
@@ -124,8 +157,20 @@ int main(int argc, char** argv) {
             ok = false;
         }
     }
+    if (parser.isSet(QStringLiteral("field"))) {
+        const QString field = parser.value(QStringLiteral("field")).toLower();
+        if (field == QLatin1String("main") || field == QLatin1String("exciter")) {
+            options.plant.field =
+                field == QLatin1String("main") ? FieldType::Main : FieldType::Exciter;
+        } else {
+            QTextStream(stderr) << "zvr100-sim: --field is main or exciter\n";
+            ok = false;
+        }
+    }
     if (!ok)
         return 2;
+    if (parser.isSet(QStringLiteral("no-noise")))
+        options.noise = 0;
     options.faults.silent = parser.isSet(QStringLiteral("silent"));
     options.faults.rejectAll = parser.isSet(QStringLiteral("reject-all"));
     options.faults.garbage = parser.isSet(QStringLiteral("garbage"));
@@ -150,6 +195,8 @@ int main(int argc, char** argv) {
 #endif
 
     SimulatedUnit unit(options);
+    // cnf 3: 1 main field, 0 exciter field; the PID aid designs for what the unit says it drives.
+    unit.setValue(1, 3, options.plant.field == FieldType::Main ? 1 : 0);
     if (logFile || verbose) {
         // On the unit's thread, in arrival order; only this hook touches the file.
         unit.setCommandHook([logFile, verbose](const LogEntry& e) {
