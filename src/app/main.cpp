@@ -78,6 +78,8 @@ int main(int argc, char** argv) {
             QTextStream(stderr) << "zvr100: the simulated unit did not start: " << error << '\n';
             return 1;
         }
+        // The unit says it drives the field its machine has, so the PID aid designs for it.
+        unit->setValue(1, 3, options.plant.field == zvr::sim::FieldType::Main ? 1 : 0);
         zvr::PortForm::setPreselectedDevice(unit->devicePath(),
                                             QStringLiteral("Simulated ZVR-100"));
     } else if (parser.isSet(kPortOption)) {
