@@ -10,6 +10,9 @@
 #include "app/window_position.h"
 #include "common/number_format.h"
 #include "common/rounding.h"
+#include "files/file_form_hooks.h"
+#include "files/file_save_form.h"
+#include "files/printed_report.h"
 #include "link/port_form.h"
 #include "link/qt_serial_port.h"
 #include "pid/pid_form.h"
@@ -37,8 +40,6 @@ namespace {
 
 const QString kProgramCaption = QStringLiteral("Veltrix-ZVR-100");
 const QString kZvrTitle = QStringLiteral("ZVR-100");
-const QString kFilesNotAvailable =
-    QStringLiteral("Settings files and reports are not available in this version.");
 const QString kUploadNotAvailable =
     QStringLiteral("Uploading embedded software is not available in this version.");
 
@@ -138,9 +139,14 @@ void MainWindow::setDefaultHooks() {
     const auto notAvailable = [this](const QString& text) {
         return [this, text] { prompts_.messageBox(text, kZvrTitle, MsgIcon::Information); };
     };
-    hooks_.OpenSettingsFile = notAvailable(kFilesNotAvailable);
-    hooks_.SaveSettingsFile = notAvailable(kFilesNotAvailable);
-    hooks_.PrintReport = notAvailable(kFilesNotAvailable);
+    SettingsFileCommands& files = program_->files;
+    files.setHooks(FileFormHooks(files, this));
+    hooks_.OpenSettingsFile = [&files] { files.OpenSettingsFile(); };
+    hooks_.SaveSettingsFile = [this, &files] {
+        FileSaveForm form(files, this);
+        form.exec();
+    };
+    hooks_.PrintReport = [this, &files] { ShowPrintReport(files, this); };
     hooks_.UploadEmbeddedSoftware = notAvailable(kUploadNotAvailable);
     hooks_.EndProgram = [] { QCoreApplication::quit(); };
     hooks_.ShowPidForm = [this] {

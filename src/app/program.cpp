@@ -8,7 +8,7 @@ Program::Program(SerialPort& port_, UserPrompts& prompts_, ShellHost& host, QStr
     : port(port_), prompts(prompts_), link(port_, linkState, prompts_),
       transfer(link, store, state, controls, host),
       connection(link, store, state, controls, transfer, host), password(std::move(passwordFile)),
-      validator(prompts_) {
+      validator(prompts_), files(link, store, state, controls, transfer, connection, host) {
     SetNumberConventions(DetectDecimalSeparator(), QLocale::system());
     linkState.DefaultTimeout = LinkState::kDefaultTimeoutMs;
     linkState.CommOpen = false;

@@ -3,6 +3,7 @@
 #include "app/app_password.h"
 #include "app/program_state.h"
 #include "app/shell_controls.h"
+#include "files/settings_file_commands.h"
 #include "link/command_link.h"
 #include "link/connection.h"
 #include "link/link_state.h"
@@ -40,6 +41,8 @@ public:
     InputValidator validator;
     // The spike filter of both polling loops.
     ReadingHistory history;
+    // File > Open / Save / Print: settings files and reports.
+    SettingsFileCommands files;
 };
 
 } // namespace zvr

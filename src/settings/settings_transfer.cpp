@@ -346,6 +346,13 @@ void SettingsTransfer::SendSettingsFile(int block) {
     }
 }
 
+bool SettingsTransfer::SentWithSettingsFile(int group, int param) {
+    for (const Block& b : fileBlocks())
+        if (b.group == group)
+            return b.params.contains(param);
+    return false;
+}
+
 void SettingsTransfer::setScreenSender(int screen, Sender sender) {
     if (screen >= 0 && screen < kScreenCount)
         senders_[size_t(screen)] = std::move(sender);

@@ -40,6 +40,8 @@ public:
     void StoreFieldOffline(int fieldNumber, const QString& text);
     void SaveAllSettings();
     void SendSettingsFile(int block);
+    // Whether SendSettingsFile writes this parameter in one of its blocks.
+    static bool SentWithSettingsFile(int group, int param);
 
     // One field of the field table: ToNumber(text) x scale to the nearest integer, then
     // EditSetting. What every screen sender does for an ordinary field.

@@ -26,7 +26,6 @@ Q_DECLARE_METATYPE(zvr::WindowSizeAction)
 
 namespace {
 
-const QString kFilesMessage = u"Settings files and reports are not available in this version."_s;
 
 // A main window over a port that is not open, scripted prompts and its own password file; the
 // splash is skipped and ending the program only counts.
@@ -453,12 +452,6 @@ void MainWindowTest::commandsNotBuiltYetSaySo_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
     QTest::newRow("new") << u"cmdToolBar0"_s << u"This button is not active."_s;
-    QTest::newRow("open button") << u"cmdToolBar1"_s << kFilesMessage;
-    QTest::newRow("save button") << u"cmdToolBar2"_s << kFilesMessage;
-    QTest::newRow("print button") << u"cmdToolBar3"_s << kFilesMessage;
-    QTest::newRow("Open") << u"mnuFileOpen"_s << kFilesMessage;
-    QTest::newRow("Save") << u"mnuFileSave"_s << kFilesMessage;
-    QTest::newRow("Print") << u"mnuFilePrint"_s << kFilesMessage;
     QTest::newRow("upload") << u"mnuBootLoad"_s
                             << u"Uploading embedded software is not available in this version."_s;
 }

@@ -1,0 +1,239 @@
+#include "files/settings_file_commands.h"
+
+#include "app/program_state.h"
+#include "app/shell_controls.h"
+#include "app/shell_host.h"
+#include "files/settings_file.h"
+#include "link/command_link.h"
+#include "link/connection.h"
+#include "link/serial_port.h"
+#include "link/unit_queries.h"
+#include "settings/settings_store.h"
+#include "settings/settings_transfer.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace zvr {
+
+namespace {
+
+const QString kUnitTitle = QStringLiteral("ZVR-100");
+const QString kCommErrorTitle = QStringLiteral("Communication Error");
+const QString kOpenFilter = QStringLiteral("ZVR-100 data files (*.DS1 *.ds1);;All Files (*)");
+const QString kSaveFilter = QStringLiteral("ZVR-100 Files (*.DS1 *.ds1);;All Files (*)");
+const QString kTextFilter = QStringLiteral("Text Files (*.txt);;All Files (*)");
+const QString kSettingsSuffix = QStringLiteral("DS1");
+const QString kTextSuffix = QStringLiteral("txt");
+const QString kSendingFileCaption = QStringLiteral("Sending a file into the ZVR-100");
+const QString kSavingCaption = QStringLiteral("Saving to ZVR-100");
+const QString kSendingTextCaption = QStringLiteral("Sending to a text file");
+const QString kSavingTextCaption = QStringLiteral("Saving to a text file");
+
+constexpr int kFileBlocks = 8;
+constexpr int kAnalysisScreen = 3;
+// Room on the progress bar for the largest block (set: 16 parameters of 19).
+constexpr int kBlockProgressMaximum = 304;
+
+} // namespace
+
+SettingsFileCommands::SettingsFileCommands(CommandLink& link, SettingsStore& store,
+                                           ProgramState& program, ShellControls& controls,
+                                           SettingsTransfer& transfer, Connection& connection,
+                                           ShellHost& host, QObject* parent)
+    : QObject(parent), link_(link), store_(store), program_(program), controls_(controls),
+      transfer_(transfer), connection_(connection), host_(host) {}
+
+// ---------------------------------------------------------------------------------------------
+// Loading and sending
+
+void SettingsFileCommands::OpenSettingsFile() {
+    UserPrompts& prompts = link_.prompts();
+    WaitBoxState& wait = prompts.waitBox();
+
+    const QString path = prompts.openFileName(QStringLiteral("Open"), QString(), kOpenFilter);
+    prompts.setBusyPointer(true);
+    if (path.isEmpty()) {
+        prompts.setBusyPointer(false);
+        return;
+    }
+
+    // The store as last read from the unit (or edited): what the file is compared with.
+    const SettingsStore before = store_;
+    wait.show();
+    QString error;
+    const bool accepted = LoadZVR100DataFromFile(store_, path, &error);
+    if (accepted) {
+        prompts.setBusyPointer(false);
+        wait.hide();
+        wait.setCaption(WaitBoxState::kDefaultCaption);
+        lastDifferences_ = CompareSettings(before, store_, program_.DecimalSeparator);
+    } else if (error == kWrongFileFormatMessage || error == kLaterVersionMessage) {
+        prompts.messageBox(error, kUnitTitle, MsgIcon::None, MsgButtons::Ok);
+    } else {
+        prompts.messageBox(QStringLiteral("The file %1 cannot be read: %2")
+                               .arg(QDir::toNativeSeparators(path), error),
+                           kUnitTitle, MsgIcon::Exclamation);
+    }
+
+    if (accepted && link_.state().isCommOpen()) {
+        const MsgAnswer answer =
+            hooks_.AskToSendFile ? hooks_.AskToSendFile(kSendQuestion, kUnitTitle, lastDifferences_)
+                                 : prompts.messageBox(kSendQuestion, kUnitTitle, MsgIcon::Question,
+                                                      MsgButtons::YesNo);
+        if (answer == MsgAnswer::Yes)
+            sendLoadedFile();
+        else
+            prompts.messageBox(kNotSendingMessage, kUnitTitle, MsgIcon::Exclamation);
+    }
+
+    // The screen shows what the store now holds.
+    host_.ShowScreen(host_.ActiveScreenTag());
+    host_.ShowActiveScreen();
+    prompts.setBusyPointer(false);
+    wait.hide();
+    wait.setProgressVisible(false);
+    if (link_.state().isCommOpen() && program_.CurrentScreen == kAnalysisScreen &&
+        hooks_.RestartStepResponse)
+        hooks_.RestartStepResponse();
+}
+
+void SettingsFileCommands::sendLoadedFile() {
+    UserPrompts& prompts = link_.prompts();
+    WaitBoxState& wait = prompts.waitBox();
+    LinkState& state = link_.state();
+
+    const int oldMaximum = wait.progressMaximum();
+    wait.setCaption(kSendingFileCaption);
+    wait.setProgressMaximum(kBlockProgressMaximum);
+    wait.setProgress(0);
+    wait.show();
+    for (int block = 1; block <= kFileBlocks; ++block) {
+        program_.AccessLevel = QueryAccessLevel(link_);
+        wait.show();
+        if (!wait.progressVisible()) {
+            wait.setProgressVisible(true);
+            prompts.setBusyPointer(true);
+        }
+        transfer_.SendSettingsFile(block);
+        // Three time-outs in a row end the link. An edit that finds them already closes it
+        // without a word and resets the count, so a closed link counts as lost too.
+        if (state.TimeoutCount > 2 || !state.isCommOpen()) {
+            linkLost();
+            break;
+        }
+    }
+    wait.hide();
+    prompts.setBusyPointer(true);
+    wait.setCaption(kSavingCaption);
+    wait.show();
+    transfer_.SaveAllSettings();
+    wait.setProgressMaximum(oldMaximum);
+}
+
+void SettingsFileCommands::linkLost() {
+    UserPrompts& prompts = link_.prompts();
+    // Closing the port already told the person (a vanished port): say it only once.
+    const bool told = !link_.port().portOpen();
+    link_.state().CommOpen = false;
+    controls_.SetCommMenus(QStringLiteral("False"));
+    controls_.PaintVersionBoxes(false, {});
+    if (told)
+        return;
+    prompts.beep();
+    prompts.messageBox(Connection::kNotRespondingMessage, kCommErrorTitle, MsgIcon::Information);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saving
+
+QString SettingsFileCommands::chooseSaveFile(const QString& filter, const QString& suffix) {
+    UserPrompts& prompts = link_.prompts();
+    QString path = prompts.saveFileName(QStringLiteral("Save As"), QString(), filter);
+    if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty())
+        return path;
+    // A name typed without an extension gets the file type's, so File > Open lists it. The
+    // chooser asked about the name as typed; ask again for the one written.
+    path += QLatin1Char('.') + suffix;
+    if (QFileInfo::exists(path) &&
+        prompts.messageBox(QStringLiteral("%1 already exists.\r\nDo you want to replace it?")
+                               .arg(QDir::toNativeSeparators(path)),
+                           QStringLiteral("Save As"), MsgIcon::Exclamation, MsgButtons::YesNo,
+                           1) != MsgAnswer::Yes)
+        return {};
+    return path;
+}
+
+void SettingsFileCommands::SaveFileByType(SettingsFileKind kind) {
+    UserPrompts& prompts = link_.prompts();
+    WaitBoxState& wait = prompts.waitBox();
+    QString error;
+    bool saved = true;
+    QString path;
+
+    if (kind == SettingsFileKind::TextPrintOut) {
+        if (hooks_.ShowUserPrintBox)
+            hooks_.ShowUserPrintBox();
+        path = chooseSaveFile(kTextFilter, kTextSuffix);
+        if (path.isEmpty())
+            return;
+        saved = WriteTextPrintOut(path, &error);
+        prompts.setBusyPointer(false);
+    } else {
+        path = chooseSaveFile(kSaveFilter, kSettingsSuffix);
+        if (path.isEmpty())
+            return;
+        prompts.setBusyPointer(true);
+        wait.show();
+        saved = SaveZVR100DataToFile(store_, path, &error);
+        prompts.setBusyPointer(false);
+        wait.hide();
+        wait.setCaption(WaitBoxState::kDefaultCaption);
+    }
+    if (!saved)
+        prompts.messageBox(QStringLiteral("The file %1 could not be written: %2\r\nAn earlier "
+                                          "file of that name is unchanged.")
+                               .arg(QDir::toNativeSeparators(path), error),
+                           kUnitTitle, MsgIcon::Exclamation);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reports
+
+ReportContent SettingsFileCommands::PrepareReport() {
+    ReportInputs inputs;
+    inputs.userInfo = userInfo_;
+    inputs.decimalSeparator = program_.DecimalSeparator;
+    inputs.online = link_.state().isCommOpen();
+    if (inputs.online) {
+        connection_.IdentifyUnit();
+        inputs.firmwareVersion = program_.VersionInfo[2];
+    }
+    return BuildReport(store_, inputs);
+}
+
+bool SettingsFileCommands::WriteTextPrintOut(const QString& path, QString* error) {
+    WaitBoxState& wait = link_.prompts().waitBox();
+    wait.setCaption(kSendingTextCaption);
+    wait.show();
+    wait.setCaption(kSavingTextCaption);
+
+    const QByteArray text = TextPrintOut(PrepareReport()).toLocal8Bit();
+    QSaveFile file(path);
+    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    if (ok)
+        ok = file.write(text) == text.size();
+    if (ok)
+        ok = file.commit();
+    else
+        file.cancelWriting();
+    if (!ok && error)
+        *error = file.errorString();
+
+    wait.hide();
+    wait.setCaption(WaitBoxState::kDefaultCaption);
+    return ok;
+}
+
+} // namespace zvr

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "common/user_prompts.h"
+#include "files/settings_differences.h"
+#include "files/text_print_out.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+namespace zvr {
+
+class CommandLink;
+class Connection;
+class SettingsStore;
+class SettingsTransfer;
+class ShellControls;
+class ShellHost;
+struct ProgramState;
+
+// What the file commands need from the window side. Each may stay empty: the commands then do
+// without (no user information form, the plain send question, no acquisition restart).
+struct FileCommandHooks {
+    // The User Information form, modal; it edits SettingsFileCommands::userInfo().
+    std::function<void()> ShowUserPrintBox;
+    // The send question with a way to see the differences; Yes or No. Empty: asked through
+    // UserPrompts.
+    std::function<MsgAnswer(const QString& text, const QString& title,
+                            const QList<SettingDifference>& differences)>
+        AskToSendFile;
+    // Starts the step-response acquisition again after a file was loaded on that screen.
+    std::function<void()> RestartStepResponse;
+};
+
+// The kinds SaveFileByType writes.
+enum class SettingsFileKind { TextPrintOut = 1, SettingsFile = 2 };
+
+// File > Open and Save and the reports' content: settings files, the text print-out and what the
+// printed report shows. Talks to the person only through UserPrompts and the hooks.
+class SettingsFileCommands : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString kSendQuestion = QStringLiteral(
+        "WARNING: Poor system performance or equipment damage may result from improper PID "
+        "numbers or file transfer while on-line.  It is recommended that the wire connected to "
+        "the ZVR-100's output terminals (VC-/IC-) be removed and that a copy of current settings "
+        "be saved before transferring files. \r\n\r\n Do you want to send this data to the "
+        "ZVR-100? ");
+    static inline const QString kNotSendingMessage =
+        QStringLiteral("Only the current screen settings will change with this data, but not "
+                       "sending to the ZVR-100.");
+
+    SettingsFileCommands(CommandLink& link, SettingsStore& store, ProgramState& program,
+                         ShellControls& controls, SettingsTransfer& transfer,
+                         Connection& connection, ShellHost& host, QObject* parent = nullptr);
+
+    void setHooks(FileCommandHooks hooks) { hooks_ = std::move(hooks); }
+
+    // File > Open: choose, load, offer to send, show the screen again.
+    void OpenSettingsFile();
+    // The buttons of the Save File chooser: the save chooser, then the file.
+    void SaveFileByType(SettingsFileKind kind);
+
+    // Writes the text print-out to path (identifying the unit first when the link is open).
+    // False with the reason on failure; an old file of that name is then kept.
+    bool WriteTextPrintOut(const QString& path, QString* error = nullptr);
+    // The report's content as of now; identifies the unit first when the link is open.
+    ReportContent PrepareReport();
+
+    UserInfo& userInfo() { return userInfo_; }
+    const UserInfo& userInfo() const { return userInfo_; }
+
+    // The parameters the last loaded file changed against the store before it (empty before
+    // any load).
+    const QList<SettingDifference>& lastDifferences() const { return lastDifferences_; }
+
+private:
+    // The save chooser with a default suffix; empty when the person cancels.
+    QString chooseSaveFile(const QString& filter, const QString& suffix);
+    void sendLoadedFile();
+    void linkLost();
+
+    CommandLink& link_;
+    SettingsStore& store_;
+    ProgramState& program_;
+    ShellControls& controls_;
+    SettingsTransfer& transfer_;
+    Connection& connection_;
+    ShellHost& host_;
+    FileCommandHooks hooks_;
+    UserInfo userInfo_;
+    QList<SettingDifference> lastDifferences_;
+};
+
+} // namespace zvr
