@@ -54,6 +54,26 @@ const std::map<QString, QCommandLineOption>& allOptions() {
                             QStringLiteral("main or exciter (default: the unit's field type when "
                                            "a unit is given, else the program's default)."),
                             QStringLiteral("TYPE"))},
+        {QStringLiteral("title"),
+         QCommandLineOption(QStringLiteral("title"),
+                            QStringLiteral("Title line of the user information."),
+                            QStringLiteral("TEXT"))},
+        {QStringLiteral("serial"),
+         QCommandLineOption(QStringLiteral("serial"),
+                            QStringLiteral("Serial number line of the user information."),
+                            QStringLiteral("TEXT"))},
+        {QStringLiteral("comments"),
+         QCommandLineOption(QStringLiteral("comments"),
+                            QStringLiteral("Comments line of the user information."),
+                            QStringLiteral("TEXT"))},
+        {QStringLiteral("count"),
+         QCommandLineOption(QStringLiteral("count"),
+                            QStringLiteral("Stop after N records (default: until Ctrl-C)."),
+                            QStringLiteral("N"))},
+        {QStringLiteral("csv"),
+         QCommandLineOption(QStringLiteral("csv"),
+                            QStringLiteral("CSV with the numbers and a header instead of the "
+                                           "display texts."))},
         {QStringLiteral("help"), QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")},
                                                     QStringLiteral("Show this help."))},
     };
@@ -77,6 +97,26 @@ struct CommandInfo {
 
 const QList<CommandInfo>& commands() {
     static const QList<CommandInfo> list = {
+        {QStringLiteral("read"),
+         QStringLiteral("Log on, read every setting of the unit and write them as a settings file "
+                        "(.DS1), to standard output unless -o is given."),
+         {},
+         {QStringLiteral("output")}},
+        {QStringLiteral("write"),
+         QStringLiteral("Load a settings file as File > Open does, show its differences from the "
+                        "unit, then (after yes) send its eight blocks and commit with Save all."),
+         {{QStringLiteral("FILE"), QStringLiteral("The settings file (.DS1).")}},
+         {QStringLiteral("yes")}},
+        {QStringLiteral("diff"),
+         QStringLiteral("Show how a settings file differs from the unit's settings."),
+         {{QStringLiteral("FILE"), QStringLiteral("The settings file (.DS1).")}},
+         {}},
+        {QStringLiteral("report"),
+         QStringLiteral("Write the text print-out of the unit's settings, to standard output "
+                        "unless -o is given."),
+         {},
+         {QStringLiteral("output"), QStringLiteral("title"), QStringLiteral("serial"),
+          QStringLiteral("comments")}},
         {QStringLiteral("get"),
          QStringLiteral("Read one setting from the unit and print the value it reports."),
          {{QStringLiteral("GROUP"),
@@ -346,9 +386,29 @@ ParseResult ParseArguments(const QStringList& rawArgs) {
     }
     if (command->options.contains(QStringLiteral("yes")))
         r.yes = parser.isSet(QStringLiteral("yes"));
-    if (command->options.contains(QStringLiteral("output")))
+    if (command->options.contains(QStringLiteral("output"))) {
         r.output = value(QStringLiteral("output"));
+        if (parser.isSet(QStringLiteral("output")) && r.output.isEmpty())
+            return usageError(QStringLiteral("-o needs a file name"));
+    }
+    if (command->options.contains(QStringLiteral("title"))) {
+        r.userInfo = {value(QStringLiteral("title")), value(QStringLiteral("serial")),
+                      value(QStringLiteral("comments"))};
+    }
+    if (r.command == QLatin1String("write") || r.command == QLatin1String("diff"))
+        r.file = values.value(0);
 
+    if (r.command == QLatin1String("meter")) {
+        r.csv = parser.isSet(QStringLiteral("csv"));
+        if (parser.isSet(QStringLiteral("count"))) {
+            const std::optional<int> count = toInt(value(QStringLiteral("count")));
+            if (!count || *count < 1)
+                return usageError(QStringLiteral("--count takes a number of records above 0, "
+                                                 "not '%1'")
+                                      .arg(value(QStringLiteral("count"))));
+            r.count = *count;
+        }
+    }
     if (r.command == QLatin1String("pid")) {
         if (!parser.isSet(QStringLiteral("tdo")))
             return usageError(QStringLiteral("pid needs --tdo SECONDS"));

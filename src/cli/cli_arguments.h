@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <optional>
 
 namespace zvr::cli {
@@ -20,6 +21,8 @@ struct CliRequest {
     bool yes = false; // --yes
     QString file;     // the FILE.DS1 of write and diff
     QString output;   // -o FILE (empty: standard output)
+    // report: title, serial number and comments of the user information.
+    std::array<QString, 3> userInfo;
 
     // get / set
     int group = 0;

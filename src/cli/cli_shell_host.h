@@ -16,7 +16,7 @@ namespace zvr::cli {
 
 // ShellHost without widgets. The password form takes the application password from where the
 // command line found it; the Communications form opens the port given on the command line; the
-// screens do not exist, so showing one does nothing.
+// screens do not exist.
 class CliShellHost : public ShellHost {
 public:
     // Gives the application password, or std::nullopt when none can be had.
@@ -30,8 +30,10 @@ public:
     void ShowNewVersionForm() override;
     void ShowChangePasswordForm() override {}
 
-    void ShowScreen(int) override {}
-    int ActiveScreenTag() const override { return 0; }
+    // No screen is drawn, but the logic that asks which one is shown (the metering poll) gets
+    // the one it asked for.
+    void ShowScreen(int n) override { activeTag_ = n; }
+    int ActiveScreenTag() const override { return activeTag_; }
     void ShowActiveScreen() override {}
     void HideActiveScreen() override {}
     void ShowScreenValues(int) override {}
@@ -46,6 +48,7 @@ private:
     std::optional<QString> typed_;
     bool asked_ = false;
     bool passwordMissing_ = false;
+    int activeTag_ = 0;
 };
 
 } // namespace zvr::cli

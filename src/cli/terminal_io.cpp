@@ -7,6 +7,7 @@
 #include <string>
 
 #ifdef Q_OS_WIN
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 #else
@@ -106,6 +107,16 @@ std::optional<QString> ReadHiddenLine(const QString& prompt) {
     }
     writePrompt(QStringLiteral("\n"));
     return line;
+}
+
+bool WriteStdout(const QByteArray& bytes) {
+#ifdef Q_OS_WIN
+    // A settings file's CR LF must reach a redirected file as written.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    std::fflush(stdout);
+    const size_t written = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    return std::fflush(stdout) == 0 && written == size_t(bytes.size());
 }
 
 std::optional<QString> ReadLine(const QString& prompt) {

@@ -18,4 +18,8 @@ std::optional<QString> ReadHiddenLine(const QString& prompt);
 // Writes prompt to standard error and reads one line from standard input (echo on).
 std::optional<QString> ReadLine(const QString& prompt);
 
+// Writes bytes to standard output unchanged (no line-end translation) and flushes; false when
+// they could not all be written.
+bool WriteStdout(const QByteArray& bytes);
+
 } // namespace zvr::cli

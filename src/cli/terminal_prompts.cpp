@@ -4,6 +4,8 @@
 
 #include <QTextStream>
 
+#include <utility>
+
 namespace zvr::cli {
 
 namespace {
@@ -89,8 +91,10 @@ void TerminalPrompts::paintProgress() {
 }
 
 bool TerminalPrompts::confirm(const QString& question) {
-    if (assumeYes_)
+    if (assumeYes_) {
+        writeError(question + QStringLiteral(" (yes)"));
         return true;
+    }
     if (!StdinIsTerminal())
         return false;
     clearProgressLine();
@@ -149,7 +153,7 @@ std::optional<QString> TerminalPrompts::inputBox(const QString& prompt, const QS
 // File names come from the command's arguments; a chooser the logic opens on its own is
 // cancelled rather than waited on.
 QString TerminalPrompts::openFileName(const QString&, const QString&, const QString&) {
-    return {};
+    return std::exchange(offeredFile_, QString());
 }
 
 QString TerminalPrompts::saveFileName(const QString&, const QString&, const QString&) {

@@ -22,6 +22,9 @@ public:
         observer_ = std::move(observer);
     }
 
+    // The file the next open chooser picks: it comes from the command's arguments.
+    void setOfferedFile(const QString& path) { offeredFile_ = path; }
+
     // Asks a yes/no question the command itself needs (not one from the logic).
     bool confirm(const QString& question);
 
@@ -49,6 +52,7 @@ private:
     bool progressTerminal_ = false;
     qsizetype progressWidth_ = 0;
     QString lastMessage_;
+    QString offeredFile_;
     std::function<void(const QString&, const QString&)> observer_;
 };
 

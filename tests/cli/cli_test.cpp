@@ -179,7 +179,9 @@ private slots:
     void helpForEveryCommand() {
         const CliRun general = runCli({QStringLiteral("--help")});
         QCOMPARE(general.exitCode, 0);
-        const QStringList commands = {QStringLiteral("get"), QStringLiteral("set"),
+        const QStringList commands = {QStringLiteral("read"), QStringLiteral("write"),
+                                      QStringLiteral("diff"), QStringLiteral("report"),
+                                      QStringLiteral("get"),  QStringLiteral("set"),
                                       QStringLiteral("save"), QStringLiteral("pid")};
         for (const QString& command : commands) {
             QVERIFY2(general.out.contains("\n  " + command.toLatin1() + ' '), qPrintable(command));
