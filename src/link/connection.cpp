@@ -46,6 +46,10 @@ void Connection::setPollingHooks(PollingHooks hooks) {
     hooks_ = std::move(hooks);
 }
 
+void Connection::setProbeRates(const QStringList& rates) {
+    probeRates_ = rates;
+}
+
 void Connection::OpenLink() {
     UserPrompts& prompts = link_.prompts();
     prompts.setBusyPointer(false);
@@ -169,9 +173,9 @@ void Connection::CancelPortForm() {
 
 bool Connection::ProbeBaudRate() {
     SerialPort& port = link_.port();
-    for (const char* rate : {"4800", "9600"}) {
+    for (const QString& rate : probeRates_) {
         port.clearInBuffer();
-        program_.BaudText = QString::fromLatin1(rate);
+        program_.BaudText = rate;
         port.setSettings(program_.BaudText + QStringLiteral(",N,8,1"));
         port.output(QStringLiteral("read cnf 1=\r"));
         link_.Delay(100);

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -45,6 +46,8 @@ public:
                QObject* parent = nullptr);
 
     void setPollingHooks(PollingHooks hooks);
+    // The rates the baud probe tries, in order ("4800", then "9600" unless told otherwise).
+    void setProbeRates(const QStringList& rates);
 
     // Communications > Open Comm Port > RS-232 Port.
     void OpenLink();
@@ -80,6 +83,7 @@ private:
     SettingsTransfer& transfer_;
     ShellHost& host_;
     PollingHooks hooks_;
+    QStringList probeRates_ = {QStringLiteral("4800"), QStringLiteral("9600")};
     bool portLostPending_ = false;
 };
 

@@ -178,28 +178,30 @@ void SettingsTransfer::ReadStatus() {
 // ---------------------------------------------------------------------------------------------
 // Writing
 
-void SettingsTransfer::EditSetting(int group, int param, qint32 value) {
+bool SettingsTransfer::EditSetting(int group, int param, qint32 value) {
     LinkState& state = link_.state();
     // Three silent commands in a row: the unit is gone, so treat the link as closed from here on.
     if (state.TimeoutCount > 2) {
         state.TimeoutCount = 0;
         state.CommOpen = false;
-        return;
+        return false;
     }
     if (!SettingsStore::contains(group, param))
-        return; // the calibration group is never written from here
+        return false; // the calibration group is never written from here
 
     const int timeout = group == GroupVpf ? kVpfTimeoutMs : state.DefaultTimeout;
     const QString reply = link_.SendCommand(EditCommand(group, param, value), kPrompt, timeout);
     const QString key = paramKey(param);
     // The unit echoes what it took; the store follows the echo, not what was meant.
-    if (reply.contains(key))
+    const bool taken = reply.contains(key);
+    if (taken)
         store_.setRounded(group, param, toNumber(GetValueAfter(reply, key, kLineEnd, 1)));
     else if (isFailure(reply))
         link_.ShowCommReturn(reply);
 
     if (group == GroupCnf && (param == 14 || param == 17))
         UpdateSensingRatio();
+    return taken;
 }
 
 void SettingsTransfer::UpdateSensingRatio() {

@@ -32,7 +32,8 @@ public:
     void ReadStatus();
 
     // Writing.
-    void EditSetting(int group, int param, qint32 value);
+    // True when the unit took the edit and echoed the parameter's value (the store holds it now).
+    bool EditSetting(int group, int param, qint32 value);
     void UpdateSensingRatio();
     void SendToUnit();
     void SendScreenSettings();

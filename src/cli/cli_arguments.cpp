@@ -1,0 +1,439 @@
+#include "cli/cli_arguments.h"
+
+#include "settings/setting_groups.h"
+#include "settings/settings_store.h"
+
+#include <QCommandLineParser>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <map>
+
+namespace zvr::cli {
+
+namespace {
+
+const QString kProgram = QStringLiteral("zvr100-cli");
+
+// Every option any command takes, by name. The first pass only finds the command, so it knows
+// them all; the second pass gives each command its own.
+const std::map<QString, QCommandLineOption>& allOptions() {
+    static const std::map<QString, QCommandLineOption> options = {
+        {QStringLiteral("port"),
+         QCommandLineOption(QStringLiteral("port"),
+                            QStringLiteral("Serial device the unit is on (e.g. /dev/ttyUSB0, "
+                                           "COM7)."),
+                            QStringLiteral("PATH"))},
+        {QStringLiteral("simulator"),
+         QCommandLineOption(QStringLiteral("simulator"),
+                            QStringLiteral("Use the built-in simulated ZVR-100."))},
+        {QStringLiteral("baud"),
+         QCommandLineOption(QStringLiteral("baud"),
+                            QStringLiteral("Baud rate: auto (try 4800, then 9600), 4800 or "
+                                           "9600."),
+                            QStringLiteral("RATE"), QStringLiteral("auto"))},
+        {QStringLiteral("output"),
+         QCommandLineOption({QStringLiteral("o"), QStringLiteral("output")},
+                            QStringLiteral("Write to FILE instead of standard output."),
+                            QStringLiteral("FILE"))},
+        {QStringLiteral("yes"),
+         QCommandLineOption({QStringLiteral("y"), QStringLiteral("yes")},
+                            QStringLiteral("Answer yes to every question."))},
+        {QStringLiteral("tdo"),
+         QCommandLineOption(QStringLiteral("tdo"),
+                            QStringLiteral("Generator open-circuit field time constant T'do, in "
+                                           "seconds."),
+                            QStringLiteral("SECONDS"))},
+        {QStringLiteral("texc"),
+         QCommandLineOption(QStringLiteral("texc"),
+                            QStringLiteral("Exciter time constant Texc, in seconds (T'do/6 when "
+                                           "left out or outside T'do/50..T'do/2)."),
+                            QStringLiteral("SECONDS"))},
+        {QStringLiteral("field"),
+         QCommandLineOption(QStringLiteral("field"),
+                            QStringLiteral("main or exciter (default: the unit's field type when "
+                                           "a unit is given, else the program's default)."),
+                            QStringLiteral("TYPE"))},
+        {QStringLiteral("title"),
+         QCommandLineOption(QStringLiteral("title"),
+                            QStringLiteral("Title line of the user information."),
+                            QStringLiteral("TEXT"))},
+        {QStringLiteral("serial"),
+         QCommandLineOption(QStringLiteral("serial"),
+                            QStringLiteral("Serial number line of the user information."),
+                            QStringLiteral("TEXT"))},
+        {QStringLiteral("comments"),
+         QCommandLineOption(QStringLiteral("comments"),
+                            QStringLiteral("Comments line of the user information."),
+                            QStringLiteral("TEXT"))},
+        {QStringLiteral("count"),
+         QCommandLineOption(QStringLiteral("count"),
+                            QStringLiteral("Stop after N records (default: until Ctrl-C)."),
+                            QStringLiteral("N"))},
+        {QStringLiteral("csv"),
+         QCommandLineOption(QStringLiteral("csv"),
+                            QStringLiteral("CSV with the numbers and a header instead of the "
+                                           "display texts."))},
+        {QStringLiteral("help"), QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")},
+                                                    QStringLiteral("Show this help."))},
+    };
+    return options;
+}
+
+struct Argument {
+    QString name;
+    QString description;
+};
+
+enum class UnitUse { Required, Optional };
+
+struct CommandInfo {
+    QString name;
+    QString summary;
+    QList<Argument> arguments; // all required
+    QStringList options;       // besides the unit options and --help
+    UnitUse unit = UnitUse::Required;
+};
+
+const QList<CommandInfo>& commands() {
+    static const QList<CommandInfo> list = {
+        {QStringLiteral("read"),
+         QStringLiteral("Log on, read every setting of the unit and write them as a settings file "
+                        "(.DS1), to standard output unless -o is given."),
+         {},
+         {QStringLiteral("output")}},
+        {QStringLiteral("write"),
+         QStringLiteral("Load a settings file as File > Open does, show its differences from the "
+                        "unit, then (after yes) send its eight blocks and commit with Save all."),
+         {{QStringLiteral("FILE"), QStringLiteral("The settings file (.DS1).")}},
+         {QStringLiteral("yes")}},
+        {QStringLiteral("diff"),
+         QStringLiteral("Show how a settings file differs from the unit's settings."),
+         {{QStringLiteral("FILE"), QStringLiteral("The settings file (.DS1).")}},
+         {}},
+        {QStringLiteral("report"),
+         QStringLiteral("Write the text print-out of the unit's settings, to standard output "
+                        "unless -o is given."),
+         {},
+         {QStringLiteral("output"), QStringLiteral("title"), QStringLiteral("serial"),
+          QStringLiteral("comments")}},
+        {QStringLiteral("get"),
+         QStringLiteral("Read one setting from the unit and print the value it reports."),
+         {{QStringLiteral("GROUP"),
+           QStringLiteral("Group code: cnf, sys, set, cnt, lim, reg, prt or vpf.")},
+          {QStringLiteral("PARAM"), QStringLiteral("Parameter number in the group.")}},
+         {}},
+        {QStringLiteral("set"),
+         QStringLiteral("Write one setting (the unit's integer, e.g. -1000) and print the value "
+                        "the unit reports. Not saved until 'save'."),
+         {{QStringLiteral("GROUP"),
+           QStringLiteral("Group code: cnf, sys, set, cnt, lim, reg, prt or vpf.")},
+          {QStringLiteral("PARAM"), QStringLiteral("Parameter number in the group.")},
+          {QStringLiteral("VALUE"), QStringLiteral("Value in the unit's scale (an integer).")}},
+         {}},
+        {QStringLiteral("save"),
+         QStringLiteral("Commit the unit's working settings to its non-volatile memory."),
+         {},
+         {}},
+        {QStringLiteral("pid"),
+         QStringLiteral("Compute the PID gains KP, KI, KD and Kg from the time constants, as the "
+                        "PID window does."),
+         {},
+         {QStringLiteral("tdo"), QStringLiteral("texc"), QStringLiteral("field")},
+         UnitUse::Optional},
+    };
+    return list;
+}
+
+const CommandInfo* findCommand(const QString& name) {
+    for (const CommandInfo& c : commands()) {
+        if (c.name == name)
+            return &c;
+    }
+    return nullptr;
+}
+
+const QStringList kUnitOptions = {QStringLiteral("port"), QStringLiteral("simulator"),
+                                  QStringLiteral("baud")};
+
+// QCommandLineParser takes "-1000" for options -1, -0, -0, -0. A negative number is always a
+// value here, so it is swapped for a token no option can start with and swapped back after.
+class NegativeNumbers {
+public:
+    QStringList protect(const QStringList& args) {
+        static const QRegularExpression negative(QStringLiteral("^-\\.?[0-9]"));
+        QStringList out;
+        for (const QString& a : args) {
+            if (negative.match(a).hasMatch()) {
+                out << QStringLiteral("\x01%1").arg(saved_.size());
+                saved_ << a;
+            } else {
+                out << a;
+            }
+        }
+        return out;
+    }
+    QString restore(const QString& a) const {
+        if (a.startsWith(QLatin1Char('\x01'))) {
+            bool ok = false;
+            const int i = a.mid(1).toInt(&ok);
+            if (ok && i >= 0 && i < saved_.size())
+                return saved_[i];
+        }
+        return a;
+    }
+    QStringList restore(const QStringList& args) const {
+        QStringList out;
+        for (const QString& a : args)
+            out << restore(a);
+        return out;
+    }
+
+private:
+    QStringList saved_;
+};
+
+QString generalHelp() {
+    QString text =
+        QStringLiteral(
+            "Usage: %1 (--port PATH | --simulator) [--baud auto|4800|9600] COMMAND [ARGS...]\n"
+            "Scripted commissioning of the ZVR-100 over RS-232.\n\n"
+            "The application password is taken from the environment variable ZVR100_PASSWORD, or "
+            "asked on the terminal.\n\nOptions:\n")
+            .arg(kProgram);
+    for (const QString& name : kUnitOptions + QStringList{QStringLiteral("help")}) {
+        const QCommandLineOption& o = allOptions().at(name);
+        QString names;
+        for (const QString& n : o.names())
+            names += (names.isEmpty() ? QString() : QStringLiteral(", ")) +
+                     (n.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + n;
+        if (!o.valueName().isEmpty())
+            names += QLatin1Char(' ') + o.valueName();
+        text += QStringLiteral("  %1  %2\n").arg(names, -24).arg(o.description());
+    }
+    text += QStringLiteral("\nCommands:\n");
+    for (const CommandInfo& c : commands())
+        text += QStringLiteral("  %1  %2\n").arg(c.name, -8).arg(c.summary);
+    text += QStringLiteral("\n'%1 COMMAND --help' tells more about a command.\n"
+                           "Exit codes: 0 done, 1 the unit refused or a value failed, 2 usage "
+                           "error, 3 link failure.\n")
+                .arg(kProgram);
+    return text;
+}
+
+void setUpCommandParser(QCommandLineParser& parser, const CommandInfo& c) {
+    parser.setApplicationDescription(c.summary);
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addOption(allOptions().at(QStringLiteral("help")));
+    for (const QString& name : kUnitOptions)
+        parser.addOption(allOptions().at(name));
+    for (const QString& name : c.options)
+        parser.addOption(allOptions().at(name));
+    parser.addPositionalArgument(c.name, QStringLiteral("The command."), c.name);
+    for (const Argument& a : c.arguments)
+        parser.addPositionalArgument(a.name, a.description);
+}
+
+// The parser names the program by the path it was started with; the help names it plainly.
+QString commandHelp(const QCommandLineParser& parser) {
+    QString text = parser.helpText();
+    const qsizetype options = text.indexOf(QLatin1String(" [options]"));
+    if (text.startsWith(QLatin1String("Usage: ")) && options > 0)
+        text.replace(7, options - 7, kProgram);
+    return text;
+}
+
+ParseResult usageError(const QString& reason) {
+    ParseResult r;
+    r.kind = ParseResult::Error;
+    r.text = reason;
+    return r;
+}
+
+std::optional<int> toInt(const QString& text) {
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    return ok ? std::optional<int>(v) : std::nullopt;
+}
+
+// A time in seconds, written with a decimal point whatever the locale (scripts must not depend
+// on it).
+std::optional<double> toSeconds(const QString& text) {
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    return ok && std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
+}
+
+// GROUP and PARAM of get and set.
+std::optional<QString> parseSetting(const QStringList& args, CliRequest& r) {
+    const int group = groupFromCode(args.value(0));
+    if (group < kFirstGroup || group > kLastStoredGroup)
+        return QStringLiteral("unknown group '%1' (use cnf, sys, set, cnt, lim, reg, prt or vpf)")
+            .arg(args.value(0));
+    const std::optional<int> param = toInt(args.value(1));
+    if (!param || !SettingsStore::contains(group, *param))
+        return QStringLiteral("group %1 has parameters 1 to %2, not '%3'")
+            .arg(groupCodes().value(group))
+            .arg(SettingsStore::size(group))
+            .arg(args.value(1));
+    r.group = group;
+    r.param = *param;
+    if (args.size() > 2) {
+        bool ok = false;
+        const qint32 value = args[2].trimmed().toInt(&ok);
+        if (!ok)
+            return QStringLiteral("the value must be a whole number in the unit's scale, not "
+                                  "'%1'")
+                .arg(args[2]);
+        r.value = value;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+bool CliRequest::needsUnit() const {
+    return simulator || !port.isEmpty();
+}
+
+ParseResult ParseArguments(const QStringList& rawArgs) {
+    NegativeNumbers negatives;
+    const QStringList args = negatives.protect(rawArgs);
+
+    // First pass: find the command; everything from it on is left for the second.
+    QCommandLineParser finder;
+    finder.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    finder.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    for (const auto& [name, option] : allOptions())
+        finder.addOption(option);
+    if (!finder.parse(args))
+        return usageError(finder.errorText());
+    const QStringList positional = negatives.restore(finder.positionalArguments());
+    ParseResult help;
+    help.kind = ParseResult::Help;
+    if (positional.isEmpty()) {
+        if (finder.isSet(QStringLiteral("help"))) {
+            help.text = generalHelp();
+            return help;
+        }
+        return usageError(QStringLiteral("no command given (try --help)"));
+    }
+
+    QString name = positional[0];
+    bool helpCommand = false;
+    if (name == QLatin1String("help")) {
+        if (positional.size() < 2) {
+            help.text = generalHelp();
+            return help;
+        }
+        name = positional[1];
+        helpCommand = true;
+    }
+    const CommandInfo* command = findCommand(name);
+    if (command == nullptr)
+        return usageError(QStringLiteral("unknown command '%1' (try --help)").arg(name));
+
+    QCommandLineParser parser;
+    setUpCommandParser(parser, *command);
+    if (helpCommand) {
+        help.text = commandHelp(parser);
+        return help;
+    }
+    if (!parser.parse(args))
+        return usageError(QStringLiteral("%1: %2").arg(command->name, parser.errorText()));
+    if (parser.isSet(QStringLiteral("help"))) {
+        help.text = commandHelp(parser);
+        return help;
+    }
+
+    const QStringList values = negatives.restore(parser.positionalArguments()).mid(1);
+    const qsizetype wanted = command->arguments.size();
+    if (values.size() != wanted) {
+        QStringList names;
+        for (const Argument& a : command->arguments)
+            names << a.name;
+        return usageError(
+            QStringLiteral("%1 takes %2 (see '%3 %1 --help')")
+                .arg(command->name,
+                     wanted == 0 ? QStringLiteral("no arguments") : names.join(QLatin1Char(' ')),
+                     kProgram));
+    }
+
+    ParseResult result;
+    result.kind = ParseResult::Run;
+    CliRequest& r = result.request;
+    r.command = command->name;
+    const auto value = [&](const QString& option) {
+        return negatives.restore(parser.value(option));
+    };
+
+    {
+        r.simulator = parser.isSet(QStringLiteral("simulator"));
+        r.port = value(QStringLiteral("port"));
+        const bool portSet = parser.isSet(QStringLiteral("port"));
+        if (r.simulator && portSet)
+            return usageError(QStringLiteral("give --port PATH or --simulator, not both"));
+        if (!r.simulator && !portSet && command->unit == UnitUse::Required)
+            return usageError(QStringLiteral("%1 needs the unit: give --port PATH or --simulator")
+                                  .arg(command->name));
+        if (portSet && r.port.isEmpty())
+            return usageError(QStringLiteral("--port needs a device path"));
+        r.baud = value(QStringLiteral("baud")).toLower();
+        if (r.baud != QLatin1String("auto") && r.baud != QLatin1String("4800") &&
+            r.baud != QLatin1String("9600"))
+            return usageError(
+                QStringLiteral("--baud takes auto, 4800 or 9600, not '%1'").arg(r.baud));
+    }
+    if (command->options.contains(QStringLiteral("yes")))
+        r.yes = parser.isSet(QStringLiteral("yes"));
+    if (command->options.contains(QStringLiteral("output"))) {
+        r.output = value(QStringLiteral("output"));
+        if (parser.isSet(QStringLiteral("output")) && r.output.isEmpty())
+            return usageError(QStringLiteral("-o needs a file name"));
+    }
+    if (command->options.contains(QStringLiteral("title"))) {
+        r.userInfo = {value(QStringLiteral("title")), value(QStringLiteral("serial")),
+                      value(QStringLiteral("comments"))};
+    }
+    if (r.command == QLatin1String("write") || r.command == QLatin1String("diff"))
+        r.file = values.value(0);
+
+    if (r.command == QLatin1String("meter")) {
+        r.csv = parser.isSet(QStringLiteral("csv"));
+        if (parser.isSet(QStringLiteral("count"))) {
+            const std::optional<int> count = toInt(value(QStringLiteral("count")));
+            if (!count || *count < 1)
+                return usageError(QStringLiteral("--count takes a number of records above 0, "
+                                                 "not '%1'")
+                                      .arg(value(QStringLiteral("count"))));
+            r.count = *count;
+        }
+    }
+    if (r.command == QLatin1String("pid")) {
+        if (!parser.isSet(QStringLiteral("tdo")))
+            return usageError(QStringLiteral("pid needs --tdo SECONDS"));
+        const std::optional<double> tdo = toSeconds(value(QStringLiteral("tdo")));
+        if (!tdo || *tdo <= 0)
+            return usageError(QStringLiteral("--tdo takes a time in seconds above 0, not '%1'")
+                                  .arg(value(QStringLiteral("tdo"))));
+        r.tdo = *tdo;
+        if (parser.isSet(QStringLiteral("texc"))) {
+            r.texc = toSeconds(value(QStringLiteral("texc")));
+            if (!r.texc)
+                return usageError(QStringLiteral("--texc takes a time in seconds, not '%1'")
+                                      .arg(value(QStringLiteral("texc"))));
+        }
+        r.field = value(QStringLiteral("field")).toLower();
+        if (!r.field.isEmpty() && r.field != QLatin1String("main") &&
+            r.field != QLatin1String("exciter"))
+            return usageError(
+                QStringLiteral("--field takes main or exciter, not '%1'").arg(r.field));
+    }
+    if (r.command == QLatin1String("get") || r.command == QLatin1String("set")) {
+        if (const std::optional<QString> problem = parseSetting(values, r))
+            return usageError(*problem);
+    }
+    return result;
+}
+
+} // namespace zvr::cli

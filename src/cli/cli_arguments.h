@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
+
+namespace zvr::cli {
+
+// Everything one run of the command line was asked to do, checked for form (not against the
+// unit).
+struct CliRequest {
+    QString command;
+
+    // Where the unit is.
+    QString port;           // --port PATH
+    bool simulator = false; // --simulator
+    QString baud = QStringLiteral("auto");
+
+    bool yes = false; // --yes
+    QString file;     // the FILE.DS1 of write and diff
+    QString output;   // -o FILE (empty: standard output)
+    // report: title, serial number and comments of the user information.
+    std::array<QString, 3> userInfo;
+
+    // get / set
+    int group = 0;
+    int param = 0;
+    qint32 value = 0;
+
+    // meter
+    int count = 0; // 0: until interrupted
+    bool csv = false;
+
+    // pid
+    double tdo = 0.0;
+    std::optional<double> texc;
+    QString field; // "main", "exciter" or empty (the unit's field type)
+
+    bool needsUnit() const;
+};
+
+struct ParseResult {
+    enum Kind { Run, Help, Error };
+    Kind kind = Error;
+    QString text; // the help text, or the reason of a usage error
+    CliRequest request;
+};
+
+// args[0] is the program's name. A negative number is always a plain argument.
+ParseResult ParseArguments(const QStringList& args);
+
+} // namespace zvr::cli

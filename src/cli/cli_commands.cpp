@@ -1,0 +1,155 @@
+#include "cli/cli_commands.h"
+
+#include "cli/cli_file_commands.h"
+#include "cli/cli_session.h"
+#include "common/number_format.h"
+#include "common/numeric_picture.h"
+#include "pid/pid_gains.h"
+#include "settings/settings_store.h"
+#include "settings/settings_transfer.h"
+
+#include <QFile>
+#include <QTextStream>
+
+#include <functional>
+#include <map>
+
+namespace zvr::cli {
+
+namespace {
+
+void printLine(const QString& text) {
+    QTextStream out(stdout);
+    out << text << '\n';
+    out.flush();
+}
+
+QString paramKey(int param) {
+    return QString::number(param) + QLatin1Char('=');
+}
+
+// get GROUP PARAM: one ReadSetting; the value the unit reports.
+void getSetting(CliSession& s) {
+    const CliRequest& r = s.request();
+    if (!s.logOn(false))
+        return;
+    Program& p = s.program();
+    p.transfer.ReadSetting(r.group, r.param);
+    const QString command = SettingsTransfer::ReadCommand(r.group, r.param);
+    if (!p.linkState.LastReadOK) {
+        if (p.linkState.TimeoutCount > 0)
+            s.outcome().fail(ExitLinkFailure, QStringLiteral("no answer to '%1'").arg(command));
+        else
+            s.outcome().fail(ExitRefused, QStringLiteral("the unit refused '%1'").arg(command));
+        return;
+    }
+    // A reply without the value leaves the store as it was: that is no value to print.
+    if (!p.linkState.ReplyBuffer.contains(paramKey(r.param))) {
+        s.outcome().fail(ExitRefused,
+                         QStringLiteral("the unit's reply to '%1' held no value").arg(command));
+        return;
+    }
+    printLine(QString::number(p.store.value(r.group, r.param)));
+}
+
+// set GROUP PARAM VALUE: one EditSetting; the value the unit reports back.
+void setSetting(CliSession& s) {
+    const CliRequest& r = s.request();
+    if (!s.logOn(false))
+        return;
+    Program& p = s.program();
+    // A PT ratio edit also writes the sensing ratio, which is worked out from both ratios in the
+    // store: they must be the unit's before the edit, not the program's defaults.
+    if (r.group == GroupCnf && (r.param == 14 || r.param == 17)) {
+        for (int ratio : {14, 17}) {
+            p.transfer.ReadSetting(GroupCnf, ratio);
+            if (!p.linkState.LastReadOK || !p.linkState.ReplyBuffer.contains(paramKey(ratio))) {
+                s.outcome().fail(ExitLinkFailure,
+                                 QStringLiteral("could not read '%1' before the edit")
+                                     .arg(SettingsTransfer::ReadCommand(GroupCnf, ratio)));
+                return;
+            }
+        }
+    }
+    const bool taken = p.transfer.EditSetting(r.group, r.param, r.value);
+    const QString command = SettingsTransfer::EditCommand(r.group, r.param, r.value);
+    if (!taken) {
+        if (p.linkState.TimeoutCount > 0 || !p.linkState.isCommOpen())
+            s.outcome().fail(ExitLinkFailure, QStringLiteral("no answer to '%1'").arg(command));
+        else
+            s.outcome().fail(ExitRefused, QStringLiteral("the unit refused '%1'").arg(command));
+        return;
+    }
+    printLine(QString::number(p.store.value(r.group, r.param)));
+}
+
+// save: "Save all", as the EEPROM button does.
+void saveSettings(CliSession& s) {
+    if (!s.logOn(false))
+        return;
+    s.program().transfer.SaveAllSettings();
+    if (s.outcome().ok())
+        s.prompts().clearProgressLine();
+}
+
+// pid: the PID window's computation for the time constants given.
+void pidGains(CliSession& s) {
+    const CliRequest& r = s.request();
+    Program& p = s.program();
+    FieldType field = FieldTypeFromCode(p.store.value(GroupCnf, kFieldTypeParam));
+    if (!r.field.isEmpty()) {
+        field = r.field == QLatin1String("main") ? FieldType::Main : FieldType::Exciter;
+    } else if (r.needsUnit()) {
+        // The window takes the field type from the store; here it is the unit's own.
+        if (!s.logOn(false))
+            return;
+        p.transfer.ReadSetting(GroupCnf, kFieldTypeParam);
+        if (!p.linkState.LastReadOK ||
+            !p.linkState.ReplyBuffer.contains(paramKey(kFieldTypeParam))) {
+            s.outcome().fail(ExitLinkFailure,
+                             QStringLiteral("could not read the field type ('%1')")
+                                 .arg(SettingsTransfer::ReadCommand(GroupCnf, kFieldTypeParam)));
+            return;
+        }
+        field = FieldTypeFromCode(p.store.value(GroupCnf, kFieldTypeParam));
+    }
+
+    // Numbers for scripts: always a decimal point.
+    const QChar point = QLatin1Char('.');
+    const PidDesign d = DesignPidGains(r.tdo, r.texc.value_or(0.0), field, point);
+    if (!d.ok) {
+        p.prompts.messageBox(kNoTimeConstants, kPidSettingsTitle, MsgIcon::Information);
+        s.outcome().fail(ExitUsage, QStringLiteral("no gains for T'do %1 s").arg(r.tdo));
+        return;
+    }
+    const QString time = QStringLiteral("0.00");
+    printLine(
+        QStringLiteral("Field: %1")
+            .arg(field == FieldType::Main ? QStringLiteral("main") : QStringLiteral("exciter")));
+    printLine(QStringLiteral("T'do: %1").arg(FormatPicture(r.tdo, time, point)));
+    printLine(QStringLiteral("Texc: %1")
+                  .arg(FormatPicture(field == FieldType::Main ? 0.0 : d.texc, time, point)));
+    printLine(QStringLiteral("KP: %1").arg(d.kpText.trimmed()));
+    printLine(QStringLiteral("KI: %1").arg(d.kiText.trimmed()));
+    printLine(QStringLiteral("KD: %1").arg(d.kdText.trimmed()));
+    printLine(QStringLiteral("Kg: %1").arg(d.kgText.trimmed()));
+}
+
+} // namespace
+
+void RunCommand(CliSession& session) {
+    static const std::map<QString, std::function<void(CliSession&)>> run = {
+        {QStringLiteral("read"), ReadSettingsFile}, {QStringLiteral("write"), WriteSettingsFile},
+        {QStringLiteral("diff"), DiffSettingsFile}, {QStringLiteral("report"), WriteReport},
+        {QStringLiteral("get"), getSetting},        {QStringLiteral("set"), setSetting},
+        {QStringLiteral("save"), saveSettings},     {QStringLiteral("pid"), pidGains},
+    };
+    const auto it = run.find(session.request().command);
+    if (it == run.end())
+        return;
+    if (session.request().needsUnit() && !session.prepareUnit())
+        return;
+    it->second(session);
+}
+
+} // namespace zvr::cli

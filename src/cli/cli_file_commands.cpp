@@ -1,0 +1,145 @@
+#include "cli/cli_file_commands.h"
+
+#include "cli/cli_session.h"
+#include "cli/terminal_io.h"
+#include "files/settings_differences.h"
+#include "files/settings_file.h"
+#include "files/settings_file_commands.h"
+#include "files/text_print_out.h"
+#include "settings/setting_groups.h"
+
+#include <QDir>
+
+namespace zvr::cli {
+
+namespace {
+
+// The file is checked with the loading rules before the unit is even asked: a file that cannot
+// be used ends the command as a usage error.
+bool fileUsable(CliSession& s, const QString& path) {
+    SettingsStore scratch;
+    QString error;
+    if (LoadZVR100DataFromFile(scratch, path, &error))
+        return true;
+    s.outcome().fail(ExitUsage,
+                     QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), error));
+    return false;
+}
+
+// One line per difference: where it is, what the screens call it, the unit's and the file's
+// values, and whether a send writes it.
+QString differencesText(const QList<SettingDifference>& differences) {
+    if (differences.isEmpty())
+        return QStringLiteral("No differences between the file and the unit.\n");
+    QString text;
+    for (const SettingDifference& d : differences) {
+        const QString where = QStringLiteral("%1 %2").arg(groupCodes().value(d.group)).arg(d.param);
+        const QString label = d.label.isEmpty() ? QStringLiteral("-") : d.label;
+        QString line =
+            QStringLiteral("%1  %2  unit %3  file %4")
+                .arg(where, -7)
+                .arg(label, -34)
+                .arg(d.unitValue, -10)
+                .arg(d.sent ? d.fileValue
+                            : d.fileValue.leftJustified(10) + QStringLiteral("  (not sent)"));
+        text += line + QLatin1Char('\n');
+    }
+    return text;
+}
+
+// Writes bytes to -o FILE (replaced only once complete) or standard output.
+bool writeOutput(CliSession& s, const QByteArray& bytes) {
+    if (!WriteStdout(bytes)) {
+        s.outcome().fail(ExitUsage, QStringLiteral("standard output could not be written"));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void ReadSettingsFile(CliSession& s) {
+    if (!s.logOn(true))
+        return;
+    Program& p = s.program();
+    const QString& path = s.request().output;
+    if (path.isEmpty()) {
+        writeOutput(s, SettingsFileContents(p.store));
+        return;
+    }
+    QString error;
+    if (!SaveZVR100DataToFile(p.store, path, &error))
+        s.outcome().fail(ExitUsage,
+                         QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), error));
+}
+
+void DiffSettingsFile(CliSession& s) {
+    const QString& path = s.request().file;
+    if (!fileUsable(s, path) || !s.logOn(true))
+        return;
+    Program& p = s.program();
+    SettingsStore file = p.store;
+    LoadZVR100DataFromFile(file, path);
+    writeOutput(s, differencesText(CompareSettings(p.store, file, QLatin1Char('.'))).toUtf8());
+}
+
+void WriteSettingsFile(CliSession& s) {
+    const QString& path = s.request().file;
+    if (!fileUsable(s, path))
+        return;
+    // Sending a file to a running machine is asked for on purpose: never by default.
+    if (!s.request().yes && !StdinIsTerminal()) {
+        s.outcome().fail(ExitUsage, QStringLiteral("write asks before sending: pass --yes when "
+                                                   "not at a terminal"));
+        return;
+    }
+    if (!s.logOn(true))
+        return;
+
+    Program& p = s.program();
+    bool asked = false;
+    bool sendAgreed = false;
+    FileCommandHooks hooks;
+    hooks.AskToSendFile = [&](const QString& text, const QString& title,
+                              const QList<SettingDifference>& differences) {
+        asked = true;
+        s.prompts().clearProgressLine();
+        writeOutput(s, differencesText(differences).toUtf8());
+        const QString question = title + QStringLiteral(": ") + text.simplified();
+        sendAgreed = s.prompts().confirm(question);
+        return sendAgreed ? MsgAnswer::Yes : MsgAnswer::No;
+    };
+    p.files.setHooks(hooks);
+    s.prompts().setOfferedFile(path);
+    p.files.OpenSettingsFile();
+
+    if (!asked) {
+        // The load was refused after all, or the link closed before the question.
+        s.outcome().fail(p.linkState.isCommOpen() ? ExitUsage : ExitLinkFailure,
+                         QStringLiteral("the file was not sent"));
+    } else if (!sendAgreed) {
+        s.outcome().fail(ExitRefused, QStringLiteral("the file was not sent (answered no)"));
+    } else if (!p.linkState.isCommOpen()) {
+        s.outcome().fail(ExitLinkFailure,
+                         QStringLiteral("the link was lost while the file was sent"));
+    }
+}
+
+void WriteReport(CliSession& s) {
+    if (!s.logOn(true))
+        return;
+    Program& p = s.program();
+    UserInfo& info = p.files.userInfo();
+    info.text = s.request().userInfo;
+    const QString& path = s.request().output;
+    if (path.isEmpty()) {
+        writeOutput(s, TextPrintOut(p.files.PrepareReport()).toUtf8());
+        return;
+    }
+    QString error;
+    if (!p.files.WriteTextPrintOut(path, &error))
+        s.outcome().fail(ExitUsage,
+                         QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), error));
+}
+
+} // namespace zvr::cli

@@ -1,0 +1,33 @@
+// zvr100-cli: the commissioning program's logic on the command line, for scripted
+// commissioning, settings under version control and logged test runs.
+
+#include "cli/cli_arguments.h"
+#include "cli/cli_commands.h"
+#include "cli/cli_session.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Veltrix-ZVR-100"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Orvane Duziduza"));
+
+    using namespace zvr::cli;
+    const ParseResult parsed = ParseArguments(QCoreApplication::arguments());
+    if (parsed.kind == ParseResult::Help) {
+        QTextStream(stdout) << parsed.text;
+        return ExitDone;
+    }
+    if (parsed.kind == ParseResult::Error) {
+        QTextStream(stderr) << "zvr100-cli: " << parsed.text << '\n';
+        return ExitUsage;
+    }
+
+    CliSession session(parsed.request);
+    RunCommand(session);
+    session.close();
+    if (!session.outcome().ok())
+        QTextStream(stderr) << "zvr100-cli: " << session.outcome().reason() << '\n';
+    return session.outcome().code();
+}

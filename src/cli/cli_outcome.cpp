@@ -1,0 +1,56 @@
+#include "cli/cli_outcome.h"
+
+#include "link/command_link.h"
+#include "link/connection.h"
+#include "link/serial_port.h"
+
+namespace zvr::cli {
+
+namespace {
+int rank(ExitCode code) {
+    switch (code) {
+    case ExitDone:
+        return 0;
+    case ExitRefused:
+        return 1;
+    case ExitUsage:
+        return 2;
+    case ExitLinkFailure:
+        return 3;
+    }
+    return 0;
+}
+} // namespace
+
+void CliOutcome::fail(ExitCode code, const QString& reason) {
+    record(code, reason, false);
+}
+
+void CliOutcome::record(ExitCode code, const QString& reason, bool fromMessage) {
+    const bool worse = rank(code) > rank(code_);
+    const bool sharper = code == code_ && fromMessage_ && !fromMessage;
+    if (!worse && !sharper)
+        return;
+    code_ = code;
+    reason_ = reason;
+    fromMessage_ = fromMessage;
+}
+
+void CliOutcome::noteMessage(const QString& text, const QString& title) {
+    // Titles of the messages that report a dead or missing link.
+    if (title == QLatin1String("Communication Error") || title == SerialPort::openFailureTitle() ||
+        title == QLatin1String("ASCII Open Error") || title == QLatin1String("Send data to ZVR") ||
+        text == Connection::kNotOpenMessage || text.contains(QLatin1String("not responding"))) {
+        record(ExitLinkFailure, text, true);
+        return;
+    }
+    // A failed exchange: "Communications return: " and the reply.
+    if (title == QLatin1String("ERROR")) {
+        if (text.contains(CommandLink::kTimeout))
+            record(ExitLinkFailure, QStringLiteral("no answer from the unit (%1)").arg(text), true);
+        else
+            record(ExitRefused, QStringLiteral("the unit refused a command (%1)").arg(text), true);
+    }
+}
+
+} // namespace zvr::cli
