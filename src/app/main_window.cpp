@@ -18,6 +18,7 @@
 #include "link/port_form.h"
 #include "link/qt_serial_port.h"
 #include "pid/pid_form.h"
+#include "screens/analysis_screen.h"
 #include "screens/control_gains_screen.h"
 #include "screens/screen_factory.h"
 #include "screens/screen_form.h"
@@ -125,6 +126,14 @@ MainWindow::MainWindow(std::unique_ptr<SerialPort> ownPort, std::unique_ptr<User
     if (auto* gains = qobject_cast<ControlGainsScreen*>(screenForm(kControlGainScreen)))
         connect(gains, &ControlGainsScreen::PidButtonEnabledChanged, btnPIDNumber_,
                 &QWidget::setEnabled);
+    // The step-response acquisition and the set-point return of the Analysis screen.
+    if (auto* analysis = qobject_cast<AnalysisScreen*>(screenForm(kAnalysisScreen))) {
+        PollingHooks polling = hooks_.polling;
+        polling.PollStepResponse = [analysis] { analysis->poll().PollStepResponse(); };
+        setPollingHooks(std::move(polling));
+        hooks_.ReturnToNominal = [analysis] { analysis->ReturnToNominal(0); };
+        hooks_.AnalysisLoopIndex = [analysis] { return analysis->poll().LoopIndex(); };
+    }
     waitBox_ = new WaitBoxForm(prompts_.waitBox(), this);
     connect(&program_->controls, &ShellControls::changed, this, &MainWindow::paintControls);
     startUp(splash);
@@ -585,7 +594,9 @@ void MainWindow::updateMeteringTime() {
 void MainWindow::toggleMeteringFromMenu() {
     ProgramState& state = program_->state;
     if (state.AnalysisScreenOpen) {
-        // The step-response poll and metering exclude each other.
+        // The step-response poll and metering exclude each other; the set-points are offered
+        // back to nominal first.
+        run(hooks_.ReturnToNominal);
         state.AnalysisMeteringActive = false;
         program_->link.AnalysisTimerOnly().stop();
         state.AnalysisScreenOpen = false;

@@ -5,7 +5,7 @@
 namespace zvr {
 
 Program::Program(SerialPort& port_, UserPrompts& prompts_, ShellHost& host, QString passwordFile)
-    : port(port_), prompts(prompts_), link(port_, linkState, prompts_),
+    : port(port_), prompts(prompts_), host(host), link(port_, linkState, prompts_),
       transfer(link, store, state, controls, host),
       connection(link, store, state, controls, transfer, host), password(std::move(passwordFile)),
       validator(prompts_), files(link, store, state, controls, transfer, connection, host) {

@@ -30,6 +30,8 @@ public:
 
     SerialPort& port;
     UserPrompts& prompts;
+    // The window side (screens ask it which screen is active).
+    ShellHost& host;
     LinkState linkState;
     SettingsStore store;
     ProgramState state;

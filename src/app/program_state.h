@@ -42,6 +42,9 @@ struct ProgramState {
     VbBool MeterPollBusy;
     VbBool AnalysisMeteringActive;
     VbBool AnalysisScreenOpen;
+    VbBool AnalysisPollBusy;
+    // The Analysis screen's tab: 0 AVR, 1 FCR, 2 VAR, 3 PF step.
+    qint16 AnalysisTab = 0;
     int PollCount = 0;
     // The metering interval asked by Metering > UpdateTime, in ms (only that dialog shows it).
     qint16 MeteringInterval = 0;

@@ -275,6 +275,14 @@ void Connection::ReadAllSettings() {
     wait.setProgressVisible(false);
 }
 
+void Connection::RestartStepResponse() {
+    if (!link_.state().isCommOpen() || host_.ActiveScreenTag() != kAnalysisScreen)
+        return;
+    program_.AnalysisMeteringActive = true;
+    if (hooks_.PollStepResponse)
+        hooks_.PollStepResponse();
+}
+
 void Connection::CloseLink() {
     UserPrompts& prompts = link_.prompts();
     prompts.setBusyPointer(false);

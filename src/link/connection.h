@@ -61,6 +61,9 @@ public:
     bool ProbeBaudRate();
     void IdentifyUnit();
     void ReadAllSettings();
+    // After the settings-file path has shown the current screen again: restarts the Analysis
+    // screen's step-response acquisition when the link is open and that screen is shown.
+    void RestartStepResponse();
     void CloseLink();
     // Communications > Close Comm Port.
     void CloseCommPort();

@@ -1,5 +1,6 @@
 #include "screens/screen_factory.h"
 
+#include "screens/analysis_screen.h"
 #include "screens/control_gains_screen.h"
 #include "screens/protection_screen.h"
 #include "screens/screen_form.h"
@@ -20,6 +21,8 @@ ScreenForm* CreateScreenForm(int n, Program& program, QWidget* parent) {
         return new SettingAdjustmentsScreen(program, parent);
     case 2:
         return new ControlGainsScreen(program, parent);
+    case 3:
+        return new AnalysisScreen(program, parent);
     case 4:
         return new ProtectionScreen(program, parent);
     default:

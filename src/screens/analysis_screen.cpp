@@ -1,0 +1,674 @@
+#include "screens/analysis_screen.h"
+
+#include "app/program.h"
+#include "common/number_format.h"
+#include "common/numeric_picture.h"
+#include "common/rounding.h"
+#include "screens/response_plot.h"
+#include "settings/field_edit_adapter.h"
+#include "settings/setting_groups.h"
+
+#include <QCheckBox>
+#include <QDial>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace zvr {
+
+namespace {
+
+const QString kZvrTitle = QStringLiteral("ZVR-100");
+const QString kPrompt = QStringLiteral(">");
+const QString kRed = QStringLiteral("background-color: rgb(255, 0, 0);");
+const QString kGrey = QStringLiteral("background-color: rgb(211, 211, 211);");
+const QString kLampBlack = QStringLiteral("background-color: black; border-radius: 6px;");
+const QString kLampRed = QStringLiteral("background-color: red; border-radius: 6px;");
+
+// Per tab: caption, set-point parameter and scale, the boxes (nominal, increment, increase %,
+// decrement, decrease %, current set-point, meter value; -1 none), the knob, Send button and
+// ribbon names, and the unit of the return question.
+struct TabInfo {
+    const char* caption;
+    const char* name; // "AVR" ...
+    int param;
+    int scale;
+    int nominal, increment, increasePct, decrement, decreasePct, current, meter;
+    const char* valueFormat;
+    const char* percentFormat;
+    const char* nominalCaption;
+    const char* incrementCaption;
+    const char* increaseCaption;
+    const char* decrementCaption;
+    const char* decreaseCaption;
+    const char* returnUnit;
+};
+constexpr std::array<TabInfo, 4> kTabs = {{
+    {"Voltage Step Response", "AVR", 2, 10, 4, 3, 66, 5, 67, 12, 23, "###0.0", "#0",
+     "AVR Setpoint (V) (Nominal)", "Increment of AVR Setpoint (V) ", "% increase  AVR Setpoint =",
+     "Decrement of AVR Setpoint (V) ", "% decrease  AVR Setpoint =", " Volts."},
+    {"Field Current Step Response", "FCR", 6, 100, 7, 6, 56, 8, 57, 20, 25, "#0.00", "#00",
+     "FCR Setpoint (A) (Nominal) ", "Increment of FCR Setpoint (A) ", "% increase  FCR Setpoint =",
+     "Decrement of FCR Setpoint (A) ", "% decrease  FCR Setpoint =", " Amps."},
+    {"Reactive Power Step Response", "VAR", 10, 10, 2, 0, -1, 9, -1, 26, 1, "#0.0", "",
+     "VAR Setpoint (%) (Nominal)", "Increment of VAR Setpoint (%) ", "",
+     "Decrement of VAR Setpoint (%) ", "", " %."},
+    {"Power Factor Step Response", "PF", 14, 1000, 17, 15, -1, 18, -1, 10, 24, "#0.000", "",
+     "PF Setpoint (Nominal) ", "Increment of PF Setpoint ", "", "Decrement of PF Setpoint ", "",
+     ""},
+}};
+constexpr int kKvarBox = 11;
+const std::array<QString, 4> kMeterNames = {QStringLiteral("MeterAVR"), QStringLiteral("MeterFCR"),
+                                            QStringLiteral("MeterVAR"), QStringLiteral("MeterPF")};
+const std::array<QString, 4> kSendNames = {
+    QStringLiteral("cmdSendAVR"), QStringLiteral("cmdSendFCR"), QStringLiteral("cmdSendVAR"),
+    QStringLiteral("cmdSendPF")};
+const std::array<QString, 4> kValueCaptions = {QStringLiteral("Vrms (Vac)"),
+                                               QStringLiteral("Ifd (Adc)"), QStringLiteral("VAR"),
+                                               QStringLiteral("PF")};
+const std::array<QString, 5> kLampTexts = {
+    QStringLiteral("Loss of Generator Sensing"), QStringLiteral("Generator Overvoltage"),
+    QStringLiteral("Overexcitation Limiting"), QStringLiteral("Overexcitation Shutdown"),
+    QStringLiteral("Underfrequency Active")};
+
+const TabInfo& info(int tab) {
+    return kTabs[static_cast<size_t>(std::clamp(tab, 0, 3))];
+}
+
+// The knob works in tenths (AVR, FCR, VAR) or in hundredths of the PF scale.
+int knobFactor(int tab) {
+    return tab == PfTab ? 100 : 10;
+}
+
+} // namespace
+
+AnalysisScreen::AnalysisScreen(Program& program, QWidget* parent)
+    : ScreenForm(kTag, ScreenCaption(kTag), parent), program_(program), poll_(program) {
+    tabs_ = new QTabWidget(this);
+    tabs_->setObjectName(QStringLiteral("tabAnalysis"));
+    for (int t = 0; t < 4; ++t)
+        tabs_->addTab(buildTab(t), QString::fromLatin1(info(t).caption));
+    connect(tabs_, &QTabWidget::currentChanged, this,
+            [this](int t) { program_.state.AnalysisTab = static_cast<qint16>(t); });
+
+    fastCapture_ = new QCheckBox(QStringLiteral("Fast capture (every 0.2 s)"), this);
+    fastCapture_->setObjectName(QStringLiteral("chkFastCapture"));
+    fastCapture_->setToolTip(
+        QStringLiteral("Poll the response five times a second for sharper step figures"));
+    connect(fastCapture_, &QCheckBox::toggled, this, [this](bool on) {
+        poll_.setPeriodMs(on ? StepResponsePoll::kFastPeriodMs
+                             : StepResponsePoll::kDesignedPeriodMs);
+    });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(tabs_, 1);
+    layout->addWidget(fastCapture_);
+
+    connect(&poll_, &StepResponsePoll::displayEnabled, this, [this](bool on) {
+        for (QLabel* label : values_)
+            label->setEnabled(on);
+    });
+    connect(&poll_, &StepResponsePoll::responseShown, this, &AnalysisScreen::showResponse);
+    connect(&poll_, &StepResponsePoll::alarmLampsChanged, this, &AnalysisScreen::paintLamps);
+    connect(&poll_, &StepResponsePoll::sampleTaken, this, [this](const StepSample& sample) {
+        const int t = std::clamp<int>(program_.state.AnalysisTab, 0, 3);
+        logs_[static_cast<size_t>(t)].addSample(sample);
+        plots_[static_cast<size_t>(t)]->refresh();
+    });
+    connect(&poll_, &StepResponsePoll::screenReleased, this, [this] {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+            sub->hide();
+    });
+    initialiseTabs();
+}
+
+AnalysisScreen::~AnalysisScreen() = default;
+
+QWidget* AnalysisScreen::buildTab(int t) {
+    const TabInfo& ti = info(t);
+    auto* page = new QWidget;
+    auto* grid = new QGridLayout;
+    grid->setVerticalSpacing(2);
+    int row = 0;
+    const auto addRow = [&](const char* caption, int index, bool editable, bool percent = false) {
+        if (index < 0)
+            return;
+        grid->addWidget(new QLabel(QString::fromLatin1(caption), page), row, 0);
+        QLineEdit* box =
+            addBox(index, t, QString::fromLatin1(percent ? ti.percentFormat : ti.valueFormat),
+                   editable, percent);
+        grid->addWidget(box, row++, 1);
+    };
+    addRow(ti.nominalCaption, ti.nominal, false);
+    addRow(ti.incrementCaption, ti.increment, true);
+    addRow(ti.increaseCaption, ti.increasePct, true, true);
+    addRow(ti.decrementCaption, ti.decrement, true);
+    addRow(ti.decreaseCaption, ti.decreasePct, true, true);
+    addRow("Current Setpoint", ti.current, false);
+    if (t == VarTab) {
+        grid->addWidget(new QLabel(QStringLiteral("KVAR"), page), row, 0);
+        QLineEdit* kvar = addBox(kKvarBox, t, QStringLiteral("#0.00"), true);
+        grid->addWidget(kvar, row++, 1);
+    }
+
+    // Ribbon: nominal, increment, decrement.
+    auto* ribbon = new QHBoxLayout;
+    const std::array<QString, 3> ribbonText = {
+        QStringLiteral("Nominal"), QStringLiteral("Increment"), QStringLiteral("Decrement")};
+    for (int i = 0; i < 3; ++i) {
+        auto* button = new QPushButton(ribbonText[static_cast<size_t>(i)], page);
+        button->setObjectName(QStringLiteral("SSRibbon%1%2").arg(t + 1).arg(i));
+        button->setStyleSheet(kGrey);
+        connect(button, &QPushButton::clicked, this, [this, t, i] { PressRibbon(t, i); });
+        ribbons_[static_cast<size_t>(t)][static_cast<size_t>(i)] = button;
+        ribbon->addWidget(button);
+    }
+    grid->addLayout(ribbon, row++, 0, 1, 2);
+
+    // Knob with its meter value box and Send button.
+    auto* knobBox = new QVBoxLayout;
+    if (t == PfTab)
+        knobBox->addWidget(new QLabel(QStringLiteral("Leading <== Power Factor ==>Lagging"), page),
+                           0, Qt::AlignHCenter);
+    auto* knob = new QDial(page);
+    knob->setObjectName(kMeterNames[static_cast<size_t>(t)]);
+    knob->setNotchesVisible(true);
+    knob->setWrapping(false);
+    knob->setFixedSize(90, 90);
+    connect(knob, &QDial::valueChanged, this, [this, t](int v) {
+        if (!updatingKnob_)
+            knobMoved(t, v);
+    });
+    knobs_[static_cast<size_t>(t)] = knob;
+    knobBox->addWidget(knob, 0, Qt::AlignHCenter);
+    auto* meterRow = new QHBoxLayout;
+    meterRow->addWidget(new QLabel(QStringLiteral("Meter Value"), page));
+    meterRow->addWidget(addBox(ti.meter, t, QString::fromLatin1(ti.valueFormat), true));
+    knobBox->addLayout(meterRow);
+    auto* send = new QPushButton(QStringLiteral("Send"), page);
+    send->setObjectName(kSendNames[static_cast<size_t>(t)]);
+    connect(send, &QPushButton::clicked, this, [this, t] { sendButton(t); });
+    sendButtons_[static_cast<size_t>(t)] = send;
+    knobBox->addWidget(send);
+
+    // Response status and alarm lamps.
+    auto* status = new QGroupBox(QStringLiteral("Response Status"), page);
+    auto* statusGrid = new QGridLayout(status);
+    statusGrid->setVerticalSpacing(1);
+    for (int k = 0; k < 4; ++k) {
+        statusGrid->addWidget(new QLabel(kValueCaptions[static_cast<size_t>(k)], status), k, 0);
+        auto* value = new QLabel(QStringLiteral("0"), status);
+        value->setObjectName(QStringLiteral("lblResponse%1").arg(4 * t + k));
+        value->setFrameShape(QFrame::Panel);
+        value->setFrameShadow(QFrame::Sunken);
+        value->setMinimumWidth(70);
+        value->setEnabled(false);
+        values_[static_cast<size_t>(4 * t + k)] = value;
+        statusGrid->addWidget(value, k, 1);
+    }
+    auto* alarms = new QGroupBox(QStringLiteral("Alarm Signals"), page);
+    auto* alarmGrid = new QGridLayout(alarms);
+    alarmGrid->setVerticalSpacing(1);
+    const auto lamp = [&](const QString& name) {
+        auto* shape = new QFrame(alarms);
+        shape->setObjectName(name);
+        shape->setFixedSize(12, 12);
+        shape->setStyleSheet(kLampBlack);
+        shape->setProperty("fillColor", AnalysisLamps::kBlack);
+        return shape;
+    };
+    for (int k = 0; k < 5; ++k) {
+        QFrame* shape = lamp(QStringLiteral("shpAnalysisAlarm%1").arg(5 * t + k));
+        lamps_[static_cast<size_t>(t)][static_cast<size_t>(k)] = shape;
+        alarmGrid->addWidget(shape, k, 0);
+        alarmGrid->addWidget(new QLabel(kLampTexts[static_cast<size_t>(k)], alarms), k, 1);
+    }
+    QFrame* signal = lamp(QStringLiteral("shpAnalysisAlarmSignal%1").arg(t));
+    alarmSignals_[static_cast<size_t>(t)] = signal;
+    alarmGrid->addWidget(signal, 5, 0);
+    alarmGrid->addWidget(new QLabel(QStringLiteral("ALARM SIGNAL"), alarms), 5, 1);
+
+    auto* right = new QVBoxLayout;
+    right->addWidget(status);
+    right->addWidget(alarms);
+    right->addStretch(1);
+
+    auto* top = new QHBoxLayout;
+    top->addLayout(grid);
+    top->addLayout(knobBox);
+    top->addLayout(right);
+
+    auto* plot = new ResponsePlot(logs_[static_cast<size_t>(t)], program_.prompts, page);
+    plots_[static_cast<size_t>(t)] = plot;
+
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addLayout(top);
+    layout->addWidget(plot, 1);
+    return page;
+}
+
+QLineEdit* AnalysisScreen::addBox(int index, int tab, const QString& format, bool editable,
+                                  bool percent) {
+    auto* box = new QLineEdit(this);
+    box->setObjectName(QStringLiteral("txtGeneric%1").arg(index));
+    box->setMaximumWidth(80);
+    box->setAlignment(Qt::AlignRight);
+    box->setReadOnly(!editable);
+    boxes_.insert(index, box);
+    boxInfo_.insert(index, Box{tab, format, percent});
+    box->installEventFilter(this); // double click: the box's range
+    if (!editable)
+        return box;
+    auto* adapter = new FieldEditAdapter(box, index, program_.validator);
+    adapters_.insert(index, adapter);
+    adapter->setFocusInHandler([this, index](FieldEditAdapter& field) {
+        const auto [lo, hi] = boxLimits(index);
+        program_.validator.BeginFieldEdit(field, lo, hi, 8);
+    });
+    adapter->setFocusOutHandler([this, index](FieldEditAdapter&) { checkBox(index); });
+    adapter->setEnterHandler([this, index](FieldEditAdapter&) { enterBox(index); });
+    // Percent boxes take whole numbers only: their filter runs before the number filter.
+    if (percent)
+        box->installEventFilter(this);
+    return box;
+}
+
+bool AnalysisScreen::eventFilter(QObject* watched, QEvent* event) {
+    auto* box = qobject_cast<QLineEdit*>(watched);
+    const int index = box ? boxes_.key(box, -1) : -1;
+    if (index >= 0 && event->type() == QEvent::MouseButtonDblClick) {
+        program_.prompts.messageBox(HelpText(index), kZvrTitle, MsgIcon::Information);
+        return true;
+    }
+    if (index >= 0 && event->type() == QEvent::KeyPress && boxInfo_.value(index).percent) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = key->text();
+        const bool passes =
+            text.isEmpty() || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
+            key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Tab ||
+            key->key() == Qt::Key_Backtab || key->key() == Qt::Key_Delete ||
+            (text.size() == 1 && text[0] >= QLatin1Char('0') && text[0] <= QLatin1Char('9'));
+        if (!passes) {
+            program_.prompts.beep();
+            return true;
+        }
+    }
+    return ScreenForm::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Numbers and boxes
+
+QString AnalysisScreen::formatted(double value, const QString& picture) const {
+    return FormatPicture(value, picture, program_.state.DecimalSeparator);
+}
+
+double AnalysisScreen::number(const QString& text) const {
+    return program_.validator.toNumber(text);
+}
+
+void AnalysisScreen::setBox(int index, double value, const QString& picture) {
+    if (QLineEdit* box = boxes_.value(index))
+        box->setText(formatted(value, picture.isEmpty() ? boxInfo_.value(index).format : picture));
+}
+
+std::pair<double, double> AnalysisScreen::boxLimits(int index) const {
+    const Box b = boxInfo_.value(index);
+    const SetpointTab& s = setpoints_.tab(b.tab);
+    if (index == kKvarBox)
+        return {AnalysisSetpoints::KvarMin(program_.store),
+                AnalysisSetpoints::KvarMax(program_.store)};
+    if (b.percent) {
+        const bool increase = index == info(b.tab).increasePct;
+        return {0.0, double(increase ? s.maxIncreasePercent : s.maxDecreasePercent)};
+    }
+    return {s.lower, s.upper};
+}
+
+QString AnalysisScreen::HelpText(int index) const {
+    const QChar sep = program_.state.DecimalSeparator;
+    const Box b = boxInfo_.value(index);
+    const SetpointTab& s = setpoints_.tab(b.tab);
+    const QString name = QString::fromLatin1(info(b.tab).name);
+    if (index == kKvarBox)
+        return QStringLiteral("VAR Setpoint in KVAR from ") +
+               formatted(AnalysisSetpoints::KvarMin(program_.store), QStringLiteral("#0.00")) +
+               QStringLiteral(" to ") +
+               formatted(AnalysisSetpoints::KvarMax(program_.store), QStringLiteral("#0.00")) +
+               QStringLiteral(" in ") + FormatGeneral(0.01, sep) + QStringLiteral(" steps.");
+    if (b.percent) {
+        const bool increase = index == info(b.tab).increasePct;
+        return name + QStringLiteral(" Setpoint % change from 0 to ") +
+               FormatGeneral(increase ? s.maxIncreasePercent : s.maxDecreasePercent, sep) +
+               QStringLiteral(" in step of 1.");
+    }
+    if (b.tab == PfTab)
+        return QStringLiteral("PF Setpoint from ") +
+               FormatGeneral(AnalysisSetpoints::kLeadLimit, sep) +
+               QStringLiteral(" to -1 and 1 to ") +
+               FormatGeneral(AnalysisSetpoints::kLagLimit, sep) + QStringLiteral(" in ") +
+               FormatGeneral(0.001, sep) + QStringLiteral(" steps.");
+    const double step = b.tab == FcrTab ? 0.01 : 0.1;
+    return name + QStringLiteral(" Setpoint from ") + FormatGeneral(s.lower, sep) +
+           QStringLiteral(" to ") + FormatGeneral(s.upper, sep) + QStringLiteral(" in ") +
+           FormatGeneral(step, sep) + QStringLiteral(" steps.");
+}
+
+// The check a box gets when it loses the focus and before its Enter action: range and format,
+// then for PF boxes the lead/lag band and, for the increment and decrement, the side of nominal.
+bool AnalysisScreen::checkBox(int index) {
+    FieldEditAdapter* field = adapters_.value(index);
+    if (!field)
+        return false;
+    const Box b = boxInfo_.value(index);
+    const auto [lo, hi] = boxLimits(index);
+    if (!program_.validator.RangeCheck(*field, lo, hi, b.format))
+        return false;
+    if (b.tab == PfTab) {
+        const double pf = AnalysisSetpoints::CheckPFRange(number(field->text()));
+        const TabInfo& ti = info(PfTab);
+        if ((index == ti.increment || index == ti.decrement) &&
+            !setpoints_.PFRangeCheck(pf, index == ti.increment)) {
+            field->setText(formatted(setpoints_.tab(PfTab).nominal, QStringLiteral("0.000")));
+            return true;
+        }
+        field->setText(formatted(pf, b.format));
+    }
+    return true;
+}
+
+void AnalysisScreen::enterBox(int index) {
+    if (!checkBox(index))
+        return;
+    const Box b = boxInfo_.value(index);
+    const double value = number(boxes_.value(index)->text());
+    if (index == kKvarBox) {
+        const double kva = AnalysisSetpoints::RatedKVA(program_.store);
+        if (kva != 0)
+            setpoints_.tab(VarTab).meter = RoundHalfEven(value / kva * 100 * 10) / 10;
+        ProcessVARScreen();
+        return;
+    }
+    if ((b.tab == AvrTab || b.tab == FcrTab) && index == info(b.tab).meter) {
+        setpoints_.tab(b.tab).meter = value;
+        processTab(b.tab);
+        return;
+    }
+    ProcessPercentChange(index);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The set-point methods
+
+void AnalysisScreen::ProcessPercentChange(int index) {
+    const Box b = boxInfo_.value(index);
+    const TabInfo& ti = info(b.tab);
+    const double value = number(boxes_.value(index)->text());
+    if (index == ti.increasePct)
+        setpoints_.SetIncreasePercent(b.tab, int(value));
+    else if (index == ti.decreasePct)
+        setpoints_.SetDecreasePercent(b.tab, int(value));
+    else if (index == ti.increment)
+        setpoints_.SetHigh(b.tab, value);
+    else if (index == ti.decrement)
+        setpoints_.SetLow(b.tab, value);
+    else if (index == ti.meter)
+        setpoints_.tab(b.tab).meter = value;
+    processTab(b.tab);
+}
+
+void AnalysisScreen::processTab(int t) {
+    const TabInfo& ti = info(t);
+    if (t == AvrTab)
+        setpoints_.ProcessAVR();
+    else if (t == FcrTab)
+        setpoints_.ProcessFCR();
+    SetpointTab& s = setpoints_.tab(t);
+    if (t == PfTab)
+        s.meter = AnalysisSetpoints::CheckPFRange(s.meter);
+
+    QDial* knob = knobs_[static_cast<size_t>(t)];
+    updatingKnob_ = true;
+    knob->setRange(s.knobMin * (t == PfTab ? 1 : knobFactor(t)),
+                   s.knobMax * (t == PfTab ? 1 : knobFactor(t)));
+    knob->setPageStep(std::max(1, s.knobMajorTick * (t == PfTab ? 1 : knobFactor(t))));
+    knob->setSingleStep(1);
+    knob->setProperty("majorTick", s.knobMajorTick);
+    knob->setProperty("minorTick", s.knobMinorTick);
+    const double position = t == PfTab ? AnalysisSetpoints::PFScale(s.meter) : s.meter;
+    knob->setValue(int(RoundHalfEven(position * knobFactor(t))));
+    updatingKnob_ = false;
+
+    setBox(ti.nominal, s.nominal);
+    setBox(ti.meter, s.meter);
+    setBox(ti.current, s.current);
+    if (ti.increasePct >= 0) {
+        setBox(ti.increasePct, s.increasePercent);
+        setBox(ti.decreasePct, s.decreasePercent);
+        boxes_.value(ti.increasePct)->setEnabled(s.percentEnabled);
+        boxes_.value(ti.decreasePct)->setEnabled(s.percentEnabled);
+    }
+    const QString stepPicture = t == AvrTab ? QStringLiteral("#.0") : QString();
+    setBox(ti.increment, s.high, stepPicture);
+    setBox(ti.decrement, s.low, stepPicture);
+    if (t == VarTab)
+        UpdateKVARValue();
+}
+
+void AnalysisScreen::CalculateKVARMinMAx() {
+    // The kvar box's limits follow the store; they are read where the box is checked.
+    boxes_.value(kKvarBox)->setToolTip(HelpText(kKvarBox));
+}
+
+void AnalysisScreen::UpdateKVARValue() {
+    const double kva = AnalysisSetpoints::RatedKVA(program_.store);
+    setBox(kKvarBox, kva * setpoints_.tab(VarTab).meter / 100, QStringLiteral("#0.00"));
+    CalculateKVARMinMAx();
+}
+
+void AnalysisScreen::initialiseTabs() {
+    const SettingsStore& store = program_.store;
+    setpoints_.LoadNominals(store);
+    setpoints_.InitializeAVRScreen(store);
+    setpoints_.InitializeFCRScreen(store);
+    setpoints_.InitializeVARScreen(store);
+    setpoints_.InitializePFScreen();
+    for (int t = 0; t < 4; ++t) {
+        processTab(t);
+        UpdateButton(t, -1);
+    }
+}
+
+void AnalysisScreen::ShowScreenValues() {
+    initialiseTabs();
+}
+
+void AnalysisScreen::ShowActiveTab() {
+    tabs_->setCurrentIndex(std::clamp<int>(program_.state.AnalysisTab, 0, 3));
+}
+
+void AnalysisScreen::Activate() {
+    ShowActiveTab();
+    program_.link.Delay(50);
+    program_.state.AnalysisScreenOpen = true;
+    const bool open = program_.linkState.isCommOpen();
+    if (open) {
+        for (int param : {10, 10, 6, 14, 2})
+            program_.transfer.ReadSetting(GroupSet, param);
+    }
+    // The VAR nominal is read once more after a short pause, as the unit may still be settling
+    // from a VAR step.
+    program_.link.Delay(100);
+    if (open)
+        program_.transfer.ReadSetting(GroupSet, 10);
+    initialiseTabs();
+    if (open) {
+        StopMetering();
+        StartMetering();
+        startPolling();
+    }
+}
+
+// The loop runs from the event loop rather than inside the handler that showed the screen, so
+// the screen switch completes first; a loop already running simply carries on.
+void AnalysisScreen::startPolling() {
+    QTimer::singleShot(0, this, [this] { poll_.PollStepResponse(); });
+}
+
+void AnalysisScreen::UpdateButton(int t, int pressed) {
+    for (int i = 0; i < 3; ++i)
+        ribbons_[static_cast<size_t>(t)][static_cast<size_t>(i)]->setStyleSheet(
+            i == pressed ? kRed : kGrey);
+    for (int i = 0; i < 3; ++i)
+        ribbons_[static_cast<size_t>(t)][static_cast<size_t>(i)]->setProperty("pressed",
+                                                                              i == pressed);
+}
+
+void AnalysisScreen::PressRibbon(int t, int index) {
+    UpdateButton(t, index);
+    if (index < 0 || index > 2)
+        return;
+    const TabInfo& ti = info(t);
+    const int box = index == 0 ? ti.nominal : index == 1 ? ti.increment : ti.decrement;
+    SetpointTab& s = setpoints_.tab(t);
+    s.current = number(boxes_.value(box)->text());
+    s.meter = s.current;
+    processTab(t);
+    sendSetpoint(t);
+}
+
+void AnalysisScreen::knobMoved(int t, int position) {
+    SetpointTab& s = setpoints_.tab(t);
+    if (t == PfTab)
+        s.meter = RoundHalfEven(AnalysisSetpoints::PFFromScale(position / 100.0) * 100) / 100;
+    else
+        s.meter = RoundHalfEven(double(position)) / knobFactor(t);
+    processTab(t);
+}
+
+void AnalysisScreen::sendButton(int t) {
+    SetpointTab& s = setpoints_.tab(t);
+    s.current = number(boxes_.value(info(t).meter)->text());
+    sendSetpoint(t);
+    s.meter = s.current;
+    processTab(t);
+    UpdateButton(t, -1);
+}
+
+double AnalysisScreen::plotTarget(int t, double setpoint) const {
+    switch (t) {
+    case AvrTab: // the set-point is on the PT secondary, Vrms on the generator side
+        return setpoint * double(program_.store.value(GroupCnf, 14)) / 100;
+    case VarTab:
+        return AnalysisSetpoints::RatedKVA(program_.store) * setpoint / 100;
+    default:
+        return setpoint;
+    }
+}
+
+void AnalysisScreen::sendSetpoint(int t) {
+    if (!program_.linkState.isCommOpen()) {
+        program_.prompts.messageBox(kNotAvailableMessage, kZvrTitle, MsgIcon::Information);
+        return;
+    }
+    const TabInfo& ti = info(t);
+    const double setpoint = setpoints_.tab(t).current;
+    const std::optional<qint16> raw = RoundHalfEvenToInt16(setpoint * ti.scale);
+    if (!raw)
+        return; // a value the unit's 16-bit parameter cannot hold; the boxes never allow it
+    const QString command = QStringLiteral("EDIT SET %1=%2").arg(ti.param).arg(FormatGeneral(*raw));
+    const double target = plotTarget(t, setpoint);
+    poll_.RunWhenLinkFree([this, t, command, target] {
+        StopMetering();
+        logs_[static_cast<size_t>(t)].addStep(poll_.Now(), target);
+        lastCommand_ = command;
+        lastReply_ = program_.link.SendCommand(command, kPrompt, program_.linkState.DefaultTimeout);
+        StartMetering();
+        plots_[static_cast<size_t>(t)]->refresh();
+    });
+}
+
+void AnalysisScreen::ReturnToNominal(int caller) {
+    const int t = std::clamp<int>(program_.state.AnalysisTab, 0, 3);
+    if (!program_.linkState.isCommOpen() || t == FcrTab)
+        return;
+    SetpointTab& s = setpoints_.tab(t);
+    if (s.current == s.nominal)
+        return;
+    const QChar sep = program_.state.DecimalSeparator;
+    const TabInfo& ti = info(t);
+    const QString name = QString::fromLatin1(ti.name);
+    const QString text = QStringLiteral("Return to ") + name +
+                         QStringLiteral(" Nominal Setpoint : \r\n\r\n") +
+                         QStringLiteral("Click YES to return to Nominal Setpoint : ") +
+                         FormatGeneral(s.nominal, sep) + QStringLiteral("\r\n") +
+                         QStringLiteral("Click NO to remain at Current Setpoint :    ") +
+                         FormatGeneral(s.current, sep) + QString::fromLatin1(ti.returnUnit);
+    const MsgAnswer answer =
+        program_.prompts.messageBox(text, kZvrTitle, MsgIcon::Question, MsgButtons::YesNo);
+    if (answer == MsgAnswer::Yes) {
+        if (caller == kFromScreen) {
+            PressRibbon(t, 0);
+            return;
+        }
+        s.current = s.nominal;
+        s.meter = s.nominal;
+        const qint32 raw = RoundHalfEvenClamped32(s.nominal * ti.scale);
+        const double target = plotTarget(t, s.nominal);
+        poll_.RunWhenLinkFree([this, t, ti, raw, target] {
+            logs_[static_cast<size_t>(t)].addStep(poll_.Now(), target);
+            program_.transfer.EditSetting(GroupSet, ti.param, raw);
+        });
+        processTab(t);
+        UpdateButton(t, -1);
+        return;
+    }
+    // Staying at the set-point makes it the tab's nominal.
+    s.nominal = s.current;
+    if (caller == kFromScreen) {
+        if (t == AvrTab)
+            setpoints_.InitializeAVRScreen(program_.store);
+        else if (t == VarTab)
+            setpoints_.InitializeVARScreen(program_.store);
+        else
+            setpoints_.InitializePFScreen();
+        processTab(t);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Response status
+
+void AnalysisScreen::showResponse(int t, const QString& vrms, const QString& ifd,
+                                  const QString& var, const QString& pf) {
+    const std::array<QString, 4> texts = {vrms, ifd, var, pf};
+    for (int k = 0; k < 4; ++k)
+        values_[static_cast<size_t>(4 * t + k)]->setText(texts[static_cast<size_t>(k)]);
+}
+
+void AnalysisScreen::paintLamps(int t) {
+    const AnalysisLamps& lamps = poll_.lamps(t);
+    const auto paint = [](QFrame* shape, int colour) {
+        shape->setStyleSheet(colour == AnalysisLamps::kRed ? kLampRed : kLampBlack);
+        shape->setProperty("fillColor", colour);
+    };
+    for (size_t k = 0; k < 5; ++k)
+        paint(lamps_[static_cast<size_t>(t)][k], lamps.lamp[k]);
+    paint(alarmSignals_[static_cast<size_t>(t)], lamps.alarmSignal);
+}
+
+} // namespace zvr

@@ -1,0 +1,111 @@
+#include "screens/step_response_log.h"
+
+#include "common/number_format.h"
+#include "common/numeric_picture.h"
+
+#include <cmath>
+
+namespace zvr {
+
+void StepResponseLog::addSample(const StepSample& sample) {
+    samples_.push_back(sample);
+    while (samples_.size() > kMaxSamples)
+        samples_.pop_front();
+}
+
+void StepResponseLog::addStep(double time, double target) {
+    steps_.push_back({time, target});
+}
+
+void StepResponseLog::clear() {
+    samples_.clear();
+    steps_.clear();
+}
+
+double StepResponseLog::Regulated(const StepSample& sample, int tab) {
+    switch (tab) {
+    case 0:
+        return sample.vrms;
+    case 1:
+        return sample.ifd;
+    case 2:
+        return sample.var;
+    default:
+        return sample.pf;
+    }
+}
+
+QString StepResponseLog::RegulatedName(int tab) {
+    static const QString names[] = {QStringLiteral("Vrms"), QStringLiteral("Ifd"),
+                                    QStringLiteral("VAR"), QStringLiteral("PF")};
+    return names[std::clamp(tab, 0, 3)];
+}
+
+QString StepResponseLog::RegulatedUnit(int tab) {
+    static const QString units[] = {QStringLiteral("V"), QStringLiteral("A"),
+                                    QStringLiteral("kvar"), QString()};
+    return units[std::clamp(tab, 0, 3)];
+}
+
+StepFigures StepResponseLog::Figures(size_t k) const {
+    if (k >= steps_.size())
+        return {};
+    const StepMark& step = steps_[k];
+    const double end = k + 1 < steps_.size() ? steps_[k + 1].time : INFINITY;
+    double initial = NAN;
+    std::vector<QPointF> points;
+    for (const StepSample& s : samples_) {
+        const double v = Regulated(s, tab_);
+        if (!std::isfinite(v))
+            continue;
+        if (s.time < step.time)
+            initial = v;
+        else if (s.time < end)
+            points.emplace_back(s.time, v);
+    }
+    if (!std::isfinite(initial))
+        return {};
+    return ComputeStepFigures(points, step.time, initial, step.target);
+}
+
+QString StepResponseLog::FiguresText(size_t k, QChar sep) const {
+    if (k >= steps_.size())
+        return QStringLiteral("No step sent yet.");
+    const StepFigures f = Figures(k);
+    if (!f.valid)
+        return QStringLiteral("Waiting for the response to the step...");
+    const QString unit = RegulatedUnit(tab_);
+    const QString pictureValue = tab_ == 3 ? QStringLiteral("0.000") : QStringLiteral("0.00");
+    const QString settling =
+        f.settled
+            ? FormatPicture(f.settlingTime, QStringLiteral("0.00"), sep) + QStringLiteral(" s")
+            : QStringLiteral("not settled");
+    return QStringLiteral("Rise %1 s  Overshoot %2 %  Settling %3  Final error %4%5  "
+                          "(sample period %6 s)")
+        .arg(FormatPicture(f.riseTime, QStringLiteral("0.00"), sep),
+             FormatPicture(f.overshootPercent, QStringLiteral("0.0"), sep), settling,
+             FormatPicture(f.finalError, pictureValue, sep),
+             unit.isEmpty() ? QString() : QLatin1Char(' ') + unit,
+             FormatPicture(f.samplePeriod, QStringLiteral("0.00"), sep));
+}
+
+QString StepResponseLog::Csv() const {
+    const auto number = [](double v) { return std::isfinite(v) ? FormatGeneral(v) : QString(); };
+    QString out =
+        QStringLiteral("time_s,Vrms_V,Ifd_A,VAR_k,PF,step_target_%1\n").arg(RegulatedName(tab_));
+    size_t k = 0;
+    const auto writeStepsBefore = [&](double time) {
+        for (; k < steps_.size() && steps_[k].time <= time; ++k)
+            out +=
+                QStringLiteral("%1,,,,,%2\n").arg(number(steps_[k].time), number(steps_[k].target));
+    };
+    for (const StepSample& s : samples_) {
+        writeStepsBefore(s.time);
+        out += QStringLiteral("%1,%2,%3,%4,%5,\n")
+                   .arg(number(s.time), number(s.vrms), number(s.ifd), number(s.var), number(s.pf));
+    }
+    writeStepsBefore(INFINITY);
+    return out;
+}
+
+} // namespace zvr

@@ -1,0 +1,226 @@
+#include "screens/step_response_poll.h"
+
+#include "app/program.h"
+#include "app/shell_host.h"
+#include "common/text_fields.h"
+#include "link/serial_port.h"
+#include "settings/setting_groups.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcAnalysis, "zvr.analysis", QtWarningMsg)
+
+namespace zvr {
+
+namespace {
+const QString kPcet = QStringLiteral("PCET");
+const QString kPrompt = QStringLiteral(">");
+const QString kLineFeed = QStringLiteral("\n");
+const QString kAnalysisKind = QStringLiteral("AN");
+constexpr int kAlarmWordText = 19; // MeterText element shared with the metering poll
+constexpr int kStopGraceMs = 500;
+} // namespace
+
+StepResponsePoll::StepResponsePoll(Program& program, QObject* parent)
+    : QObject(parent), program_(program) {
+    clock_.start();
+}
+
+bool StepResponsePoll::onAnalysisScreen() const {
+    return program_.host.ActiveScreenTag() == kAnalysisScreen;
+}
+
+int StepResponsePoll::LoopIndex() const {
+    return program_.state.AnalysisPollBusy ? kAnalysisScreen : -1;
+}
+
+const AnalysisLamps& StepResponsePoll::lamps(int tab) const {
+    return lamps_[static_cast<size_t>(std::clamp(tab, 0, 3))];
+}
+
+SensingScale StepResponsePoll::sensingScale() const {
+    const SettingsStore& store = program_.store;
+    return {double(store.value(GroupCnf, 10)), double(store.value(GroupCnf, 14)),
+            double(store.value(GroupCnf, 15))};
+}
+
+void StepResponsePoll::StartMetering() {
+    ProgramState& state = program_.state;
+    LinkState& link = program_.linkState;
+    if (link.isCommOpen()) {
+        EnableAnalysisDisplay(true);
+        link.LastReadOK = true;
+        state.AnalysisMeteringActive = true;
+    } else {
+        state.AnalysisMeteringActive = false;
+        program_.link.AnalysisTimerOnly().stop();
+        EnableAnalysisDisplay(false);
+        link.LastReadOK = false;
+    }
+}
+
+void StepResponsePoll::StopMetering() {
+    program_.prompts.setBusyPointer(true);
+    if (program_.state.AnalysisMeteringActive) {
+        program_.state.AnalysisMeteringActive = false;
+        program_.link.Delay(kStopGraceMs);
+    }
+    program_.prompts.setBusyPointer(false);
+}
+
+void StepResponsePoll::EnableAnalysisDisplay(bool on) {
+    if (onAnalysisScreen())
+        emit displayEnabled(on);
+}
+
+void StepResponsePoll::UpdateAnalysisAlarms(int tab) {
+    AnalysisLamps& lamps = lamps_[static_cast<size_t>(std::clamp(tab, 0, 3))];
+    const double w = program_.validator.toNumber(program_.state.MeterText[kAlarmWordText]);
+    const qint64 word = std::isfinite(w) ? qint64(w) : 0;
+    if (word == 0) {
+        lamps.lamp.fill(AnalysisLamps::kBlack);
+        lamps.alarmSignal = AnalysisLamps::kBlack;
+    } else {
+        for (size_t i = 0; i < kAlarmBits.size(); ++i) {
+            const bool set = (word & kAlarmBits[i]) != 0;
+            lamps.lamp[i] = set ? AnalysisLamps::kRed : AnalysisLamps::kBlack;
+            // A clear bit never clears the alarm signal lamp.
+            if (set)
+                lamps.alarmSignal = AnalysisLamps::kRed;
+        }
+    }
+    emit alarmLampsChanged(tab);
+}
+
+void StepResponsePoll::RunWhenLinkFree(std::function<void()> action) {
+    if (exchangeBusy_) {
+        pending_ = std::move(action);
+        return;
+    }
+    if (action)
+        action();
+}
+
+void StepResponsePoll::runPending() {
+    std::function<void()> action = std::move(pending_);
+    pending_ = nullptr;
+    if (action)
+        action();
+}
+
+void StepResponsePoll::decode(const QString& reply) {
+    const SensingScale scale = sensingScale();
+    const QChar sep = program_.state.DecimalSeparator;
+    std::array<double, kAnalysisFieldCount> shown;
+    shown.fill(NAN);
+    for (int i = 0; i < kAnalysisFieldCount; ++i) {
+        const QString field = GetNthField(reply, kLineFeed, i + 1).trimmed();
+        if (!program_.validator.isNumeric(field))
+            continue;
+        const double raw = program_.validator.toNumber(field);
+        const double v = program_.history.RejectSpike(raw, i, kAnalysisKind);
+        // The alarm word is shown as received: a new alarm lights on the poll that reports it.
+        const double value = i == AlarmWord ? raw : v;
+        shown[static_cast<size_t>(i)] = ScaleAnalysisField(i, value, scale);
+        if (const std::optional<QString> text = FormatAnalysisField(i, value, scale, sep))
+            text_[static_cast<size_t>(i)] = *text;
+        if (i == AlarmWord)
+            program_.state.MeterText[kAlarmWordText] = text_[AlarmWord];
+    }
+    StepSample sample;
+    sample.time = Now();
+    sample.ifd = shown[FieldCurrent];
+    sample.vrms = shown[GeneratorVoltage];
+    sample.var = shown[ReactivePower];
+    sample.pf = shown[PowerFactor];
+    emit sampleTaken(sample);
+}
+
+void StepResponsePoll::PollStepResponse() {
+    ProgramState& state = program_.state;
+    LinkState& link = program_.linkState;
+    if (state.AnalysisPollBusy)
+        return;
+
+    program_.port.clearInBuffer();
+    program_.prompts.setBusyPointer(false);
+    if (!onAnalysisScreen() || state.MeteringActive) {
+        exitLoop();
+        return;
+    }
+    program_.link.AnalysisTimerOnly().stop();
+    state.AnalysisPollBusy = true;
+
+    for (;;) {
+        if (!state.AnalysisMeteringActive || state.ScreenNumber != kAnalysisScreen)
+            break;
+        program_.link.Delay(periodMs_);
+        // Metering and this acquisition never talk to the unit at the same time.
+        if (!state.AnalysisMeteringActive || !link.isCommOpen() || state.MeteringActive)
+            break;
+        if (onAnalysisScreen())
+            program_.controls.change([](ShellControls::State& s) { s.screenBarEnabled = true; });
+
+        exchangeBusy_ = true;
+        const QString reply =
+            program_.link.SendMeteringCommand(kPcet, kPrompt, link.DefaultTimeout);
+        exchangeBusy_ = false;
+        qCDebug(lcAnalysis).noquote() << "PCET" << reply.size() << "characters";
+
+        if (reply.contains(kPrompt)) {
+            decode(reply);
+            state.NoDataCount = 0;
+        } else if (reply.contains(CommandLink::kError)) {
+            state.NoDataCount = 1;
+        } else if (reply.contains(CommandLink::kTimeout)) {
+            state.NoDataCount = static_cast<qint16>(state.NoDataCount + 1);
+        }
+        if (link.TimeoutCount == 1)
+            link.TimeoutCount = 0;
+
+        if (state.NoDataCount == kLossCount) {
+            pending_ = nullptr;
+            program_.prompts.messageBox(kLossMessage, kLossTitle, MsgIcon::None, MsgButtons::Ok);
+            program_.connection.CloseLink();
+            program_.prompts.setBusyPointer(false);
+            state.AnalysisPollBusy = false;
+            return;
+        }
+        runPending();
+        if (!state.AnalysisPollBusy)
+            break;
+        if (!(state.ScreenNumber == kAnalysisScreen && state.AnalysisMeteringActive &&
+              onAnalysisScreen())) {
+            program_.link.AnalysisTimerOnly().stop();
+            program_.prompts.setBusyPointer(false);
+            continue;
+        }
+
+        const int tab = std::clamp<int>(state.AnalysisTab, 0, 3);
+        emit responseShown(tab, text_[GeneratorVoltage], text_[FieldCurrent], text_[ReactivePower],
+                           text_[PowerFactor]);
+        UpdateAnalysisAlarms(tab);
+        exchangeBusy_ = true;
+        program_.transfer.ReadStatus();
+        exchangeBusy_ = false;
+        runPending();
+        if (!onAnalysisScreen()) {
+            program_.link.AnalysisTimerOnly().stop();
+            program_.prompts.setBusyPointer(false);
+        }
+    }
+    exitLoop();
+}
+
+void StepResponsePoll::exitLoop() {
+    ProgramState& state = program_.state;
+    program_.link.AnalysisTimerOnly().stop();
+    state.AnalysisPollBusy = false;
+    state.AnalysisMeteringActive = false;
+    if (onAnalysisScreen())
+        program_.host.ShowActiveScreen();
+    else
+        emit screenReleased();
+}
+
+} // namespace zvr

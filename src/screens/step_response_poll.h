@@ -1,0 +1,115 @@
+#pragma once
+
+#include "screens/step_response_format.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <cmath>
+#include <functional>
+
+namespace zvr {
+
+class Program;
+
+// One "PCET" record as numbers, for the response plot: seconds on the acquisition's clock, then
+// the shown values (NaN where the field was missing).
+struct StepSample {
+    double time = 0;
+    double vrms = NAN;
+    double ifd = NAN;
+    double var = NAN;
+    double pf = NAN;
+};
+
+// The colours of one tab's alarm lamps (window-system values: red 255, black 0).
+struct AnalysisLamps {
+    static constexpr int kRed = 255;
+    static constexpr int kBlack = 0;
+    // Bits 64, 32, 16, 8, 4 in that order: Loss of Generator Sensing, Generator Overvoltage,
+    // Overexcitation Limiting, Overexcitation Shutdown, Underfrequency Active.
+    std::array<int, 5> lamp{};
+    int alarmSignal = kBlack;
+};
+
+// The step-response acquisition: while the Analysis screen is up and metering is off, one "PCET"
+// record per period, spike-filtered, scaled and formatted for the active tab's response status,
+// its alarm lamps and the response plot. The loop runs inside the handler that started it and
+// yields to the window system in every wait, as the metering poll does.
+class StepResponsePoll : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kAnalysisScreen = 3;
+    static constexpr int kDesignedPeriodMs = 1000;
+    static constexpr int kFastPeriodMs = 200;
+    static constexpr int kLossCount = 7;
+    static inline const QString kLossTitle = QStringLiteral("Communication Error");
+    static inline const QString kLossMessage =
+        QStringLiteral("The ZVR-100 unit is no longer sending step response metering data.") +
+        QStringLiteral("\r\n") + QString(28, QLatin1Char(' ')) +
+        QStringLiteral("Closing the communication port.\r\n");
+    static constexpr std::array<int, 5> kAlarmBits = {64, 32, 16, 8, 4};
+
+    explicit StepResponsePoll(Program& program, QObject* parent = nullptr);
+
+    // The loop. Returns when the acquisition is stopped, the screen is left, the link closes or
+    // data is lost. A call while the loop already runs returns at once: that loop carries on.
+    void PollStepResponse();
+    void StartMetering();
+    // Stops the acquisition and gives a running cycle 500 ms to finish.
+    void StopMetering();
+    void EnableAnalysisDisplay(bool on);
+    // The tab's lamps from MeterText element 19 (the alarm word).
+    void UpdateAnalysisAlarms(int tab);
+
+    // The screen the running loop serves (3), or -1 when none runs; the main window stops the
+    // loop when the person leaves that screen.
+    int LoopIndex() const;
+
+    // Time between records: the designed 1000 ms, or 200 ms for a fast capture.
+    int periodMs() const { return periodMs_; }
+    void setPeriodMs(int ms) { periodMs_ = std::max(1, ms); }
+
+    // Seconds since the acquisition's clock started (the plot's time axis and step marks).
+    double Now() const { return double(clock_.nsecsElapsed()) / 1e9; }
+
+    // Runs action at once, or, while the loop's own exchange with the unit is in flight, right
+    // after it: a set-point command sent in the middle of the "PCET" exchange would mix the two
+    // replies. Only the latest deferred action is kept.
+    void RunWhenLinkFree(std::function<void()> action);
+    bool exchangeBusy() const { return exchangeBusy_; }
+
+    // Elements 0..4: Ifd, Vrms, VAR, PF, alarm word.
+    const std::array<QString, kAnalysisFieldCount>& AnalysisText() const { return text_; }
+    const AnalysisLamps& lamps(int tab) const;
+    SensingScale sensingScale() const;
+
+signals:
+    // The 16 response-status labels are enabled or greyed.
+    void displayEnabled(bool on);
+    // The active tab's four labels: Vrms, Ifd, VAR, PF texts.
+    void responseShown(int tab, const QString& vrms, const QString& ifd, const QString& var,
+                       const QString& pf);
+    void alarmLampsChanged(int tab);
+    void sampleTaken(const zvr::StepSample& sample);
+    // The loop ended while another screen is active: the Analysis screen goes away.
+    void screenReleased();
+
+private:
+    bool onAnalysisScreen() const;
+    void decode(const QString& reply);
+    void exitLoop();
+    void runPending();
+
+    Program& program_;
+    std::array<QString, kAnalysisFieldCount> text_;
+    std::array<AnalysisLamps, 4> lamps_{};
+    int periodMs_ = kDesignedPeriodMs;
+    QElapsedTimer clock_;
+    bool exchangeBusy_ = false;
+    std::function<void()> pending_;
+};
+
+} // namespace zvr
