@@ -187,7 +187,7 @@ QWidget* AnalysisScreen::buildTab(int t) {
     knob->setObjectName(kMeterNames[static_cast<size_t>(t)]);
     knob->setNotchesVisible(true);
     knob->setWrapping(false);
-    knob->setFixedSize(90, 90);
+    knob->setFixedSize(76, 76);
     connect(knob, &QDial::valueChanged, this, [this, t](int v) {
         if (!updatingKnob_)
             knobMoved(t, v);

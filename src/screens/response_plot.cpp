@@ -51,6 +51,9 @@ ResponsePlot::ResponsePlot(StepResponseLog& log, UserPrompts& prompts, QWidget* 
     timeAxis_ = new QValueAxis;
     timeAxis_->setTitleText(QStringLiteral("s"));
     timeAxis_->setLabelFormat(QStringLiteral("%.0f"));
+    timeAxis_->setLabelsFont(QFont(font().family(), 7));
+    timeAxis_->setTitleFont(QFont(font().family(), 7));
+    timeAxis_->setTickCount(6);
     chart_->addAxis(timeAxis_, Qt::AlignBottom);
 
     const int regulated = log_.tab();
@@ -93,7 +96,7 @@ ResponsePlot::ResponsePlot(StepResponseLog& log, UserPrompts& prompts, QWidget* 
     view_ = new QChartView(chart_, this);
     view_->setObjectName(QStringLiteral("chartResponse%1").arg(regulated));
     view_->setRenderHint(QPainter::Antialiasing);
-    view_->setMinimumHeight(150);
+    view_->setMinimumHeight(170);
 
     figures_ = new QLabel(this);
     figures_->setObjectName(QStringLiteral("lblStepFigures%1").arg(regulated));
@@ -189,6 +192,7 @@ void ResponsePlot::rescale() {
         t1 = 10;
     }
     timeAxis_->setRange(t0, std::max(t1, t0 + 10));
+    timeAxis_->applyNiceNumbers();
     for (size_t i = 0; i < 4; ++i) {
         double a = std::isfinite(lo[i]) ? lo[i] : 0;
         double b = std::isfinite(hi[i]) ? hi[i] : 1;

@@ -73,7 +73,7 @@ QString StepResponseLog::FiguresText(size_t k, QChar sep) const {
         return QStringLiteral("No step sent yet.");
     const StepFigures f = Figures(k);
     if (!f.valid)
-        return QStringLiteral("Waiting for the response to the step...");
+        return QStringLiteral("No response to the step yet.");
     const QString unit = RegulatedUnit(tab_);
     const QString pictureValue = tab_ == 3 ? QStringLiteral("0.000") : QStringLiteral("0.00");
     const QString settling =

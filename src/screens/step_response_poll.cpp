@@ -127,6 +127,10 @@ void StepResponsePoll::decode(const QString& reply) {
         if (i == AlarmWord)
             program_.state.MeterText[kAlarmWordText] = text_[AlarmWord];
     }
+    // The filter's history starts at zero, so the first record after start shows zeros that were
+    // never measured: it is not plotted.
+    if (++records_ == 1)
+        return;
     StepSample sample;
     sample.time = Now();
     sample.ifd = shown[FieldCurrent];
@@ -156,7 +160,8 @@ void StepResponsePoll::PollStepResponse() {
             break;
         program_.link.Delay(periodMs_);
         // Metering and this acquisition never talk to the unit at the same time.
-        if (!state.AnalysisMeteringActive || !link.isCommOpen() || state.MeteringActive)
+        if (!state.AnalysisMeteringActive || !link.isCommOpen() || state.MeteringActive ||
+            state.ScreenNumber != kAnalysisScreen)
             break;
         if (onAnalysisScreen())
             program_.controls.change([](ShellControls::State& s) { s.screenBarEnabled = true; });

@@ -109,6 +109,7 @@ private:
     int periodMs_ = kDesignedPeriodMs;
     QElapsedTimer clock_;
     bool exchangeBusy_ = false;
+    int records_ = 0;
     std::function<void()> pending_;
 };
 

@@ -103,7 +103,7 @@ private slots:
         QCOMPARE(last.at(4).toString(), QStringLiteral("0.800"));  // PF
         QCOMPARE(program->state.MeterText[19], QStringLiteral("64"));
         QCOMPARE(poll->lamps(0).alarmSignal, AnalysisLamps::kRed);
-        QCOMPARE(samples.size(), 2);
+        QCOMPARE(samples.size(), 1); // the first record, held back by the filter, is not plotted
         QCOMPARE(samples.last().at(0).value<StepSample>().vrms, 120.0);
         // Each record is followed by the status query; the loop has ended cleanly.
         QCOMPARE(unit->commandTexts(), (QStringList{"PCET", "STATUS", "PCET", "STATUS"}));

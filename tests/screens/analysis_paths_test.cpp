@@ -1,0 +1,146 @@
+// The ways the step-response acquisition starts and stops in the whole program: leaving the
+// Analysis screen and the Metering menu (both offering the set-point back first), the logon that
+// re-shows the screen, and the restart after a settings file was opened.
+
+#include "app/main_window.h"
+#include "link/qt_serial_port.h"
+#include "screens/analysis_screen.h"
+#include "scripted_prompts.h"
+#include "settings/setting_groups.h"
+#include "sim/simulated_unit.h"
+#include "test_registry.h"
+
+#include <QAction>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+using namespace zvr;
+
+class AnalysisPathsTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    std::unique_ptr<sim::SimulatedUnit> unit;
+    QtSerialPort port;
+    test::ScriptedPrompts prompts;
+    std::unique_ptr<MainWindow> window;
+
+    Program& program() { return window->program(); }
+    AnalysisScreen* analysis() { return qobject_cast<AnalysisScreen*>(window->screenForm(3)); }
+
+    void openLink() {
+        program().connection.OpenSequence(PortChoice{0, unit->devicePath()});
+        QVERIFY(program().linkState.isCommOpen());
+    }
+
+    // Runs script after the next record the acquisition takes (from within its loop, as a click
+    // would), then waits for the loop to end, stopping it after a few more records if the script
+    // did not.
+    void onNextRecord(const std::function<void()>& script, const std::function<void()>& start) {
+        int records = 0;
+        bool ran = false;
+        const QMetaObject::Connection c =
+            connect(&analysis()->poll(), &StepResponsePoll::sampleTaken, this, [&] {
+                if (++records == 1) {
+                    script();
+                    ran = true;
+                } else if (records > 3) {
+                    program().state.ScreenNumber = 0;
+                }
+            });
+        start();
+        QTRY_VERIFY_WITH_TIMEOUT(ran && !program().state.AnalysisPollBusy, 20000);
+        disconnect(c);
+    }
+
+private slots:
+    void init() {
+        unit = std::make_unique<sim::SimulatedUnit>();
+        QString error;
+        QVERIFY2(unit->start(&error), qPrintable(error));
+        prompts.clear();
+        window = std::make_unique<MainWindow>(port, prompts, dir.filePath(QStringLiteral("C.ini")),
+                                              nullptr, MainWindow::Splash::Skip);
+        window->hooks().EndProgram = [] {};
+        analysis()->poll().setPeriodMs(50);
+        window->show();
+    }
+    void cleanup() {
+        if (window)
+            program().state.ScreenNumber = 0;
+        window.reset();
+        if (port.portOpen())
+            port.setPortOpen(false);
+        unit.reset();
+    }
+
+    // Leaving the screen or using the Metering menu after a step asks to go back to nominal, sends
+    // the nominal on Yes, and ends the acquisition.
+    void leavingReturnsToNominalAndStops_data() {
+        QTest::addColumn<bool>("viaMeteringMenu");
+        QTest::newRow("another screen") << false;
+        QTest::newRow("Metering menu") << true;
+    }
+    void leavingReturnsToNominalAndStops() {
+        QFETCH(bool, viaMeteringMenu);
+        openLink();
+        onNextRecord(
+            [&] {
+                analysis()->findChild<QPushButton*>(QStringLiteral("SSRibbon11"))->click();
+                QCOMPARE(unit->value(GroupSet, 2), 1224);
+                prompts.clear();
+                prompts.answers.enqueue(MsgAnswer::Yes);
+                unit->clearLog();
+                if (viaMeteringMenu)
+                    window->findChild<QAction*>(QStringLiteral("mnuMeteringEnable"))->trigger();
+                else
+                    window->SelectScreen(0);
+            },
+            [&] { window->SelectScreen(3); });
+        QCOMPARE(prompts.texts().size(), 1);
+        QVERIFY(prompts.texts().first().startsWith(
+            QStringLiteral("Return to AVR Nominal Setpoint : ")));
+        QCOMPARE(unit->commandTexts().first(), QStringLiteral("Edit set 2=1200"));
+        QCOMPARE(unit->value(GroupSet, 2), 1200);
+        QVERIFY(!program().state.AnalysisScreenOpen);
+        QVERIFY(!program().state.AnalysisMeteringActive);
+        // No record is asked for once the person has left.
+        QCOMPARE(unit->commandTexts().count(QStringLiteral("PCET")), 0);
+        if (!viaMeteringMenu) {
+            QCOMPARE(program().state.CurrentScreen, 0);
+            QVERIFY(window->screenForm(3)->parentWidget()->isHidden());
+        }
+    }
+
+    // Logging on while the Analysis screen is shown starts its acquisition.
+    void logonRestartsTheAcquisition() {
+        window->SelectScreen(3);
+        QVERIFY(!program().state.AnalysisPollBusy);
+        bool polled = false;
+        onNextRecord([&] { polled = program().state.AnalysisPollBusy; }, [&] { openLink(); });
+        QVERIFY(polled);
+    }
+
+    // After a settings file is opened the file path restarts the acquisition; elsewhere it
+    // starts nothing.
+    void fileOpenRestartsTheAcquisition() {
+        openLink();
+        program().connection.RestartStepResponse();
+        QCOMPARE(unit->commandTexts().count(QStringLiteral("PCET")), 0);
+
+        onNextRecord([] {}, [&] { window->SelectScreen(3); });
+        QVERIFY(!program().state.AnalysisPollBusy);
+        unit->clearLog();
+        program().state.ScreenNumber = 3;
+        onNextRecord([] {}, [&] { program().connection.RestartStepResponse(); });
+        QVERIFY(unit->commandTexts().contains(QStringLiteral("PCET")));
+    }
+};
+
+ZVR_REGISTER_TEST(AnalysisPathsTest)
+#include "analysis_paths_test.moc"
