@@ -100,8 +100,7 @@ AnalysisScreen::AnalysisScreen(Program& program, QWidget* parent)
     tabs_->setObjectName(QStringLiteral("tabAnalysis"));
     for (int t = 0; t < 4; ++t)
         tabs_->addTab(buildTab(t), QString::fromLatin1(info(t).caption));
-    connect(tabs_, &QTabWidget::currentChanged, this,
-            [this](int t) { program_.state.AnalysisTab = static_cast<qint16>(t); });
+    connect(tabs_, &QTabWidget::currentChanged, this, &AnalysisScreen::tabChanged);
 
     fastCapture_ = new QCheckBox(QStringLiteral("Fast capture (every 0.2 s)"), this);
     fastCapture_->setObjectName(QStringLiteral("chkFastCapture"));
@@ -495,10 +494,26 @@ void AnalysisScreen::initialiseTabs() {
 
 void AnalysisScreen::ShowScreenValues() {
     initialiseTabs();
+    // Response values mean nothing while the link is closed.
+    if (!program_.linkState.isCommOpen())
+        for (QLabel* label : values_)
+            label->setEnabled(false);
 }
 
 void AnalysisScreen::ShowActiveTab() {
-    tabs_->setCurrentIndex(std::clamp<int>(program_.state.AnalysisTab, 0, 3));
+    const int t = std::clamp<int>(program_.state.AnalysisTab, 0, 3);
+    shownTab_ = t;
+    tabs_->setCurrentIndex(t);
+}
+
+// Leaving a tab away from its nominal offers the nominal back, as leaving the screen does.
+void AnalysisScreen::tabChanged(int t) {
+    if (t == shownTab_ || t < 0)
+        return;
+    program_.state.AnalysisTab = static_cast<qint16>(shownTab_);
+    shownTab_ = t;
+    ReturnToNominal(kFromScreen);
+    program_.state.AnalysisTab = static_cast<qint16>(t);
 }
 
 void AnalysisScreen::Activate() {

@@ -101,6 +101,7 @@ private:
                       const QString& pf);
     void paintLamps(int tab);
     void startPolling();
+    void tabChanged(int tab);
 
     Program& program_;
     StepResponsePoll poll_;
@@ -122,6 +123,7 @@ private:
     QString lastCommand_;
     QString lastReply_;
     bool updatingKnob_ = false;
+    int shownTab_ = 0;
 };
 
 } // namespace zvr

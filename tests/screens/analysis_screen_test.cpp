@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTest>
 
 #include <cmath>
@@ -266,6 +267,24 @@ private slots:
             prompts.clear();
             screen->ReturnToNominal(0);
             QVERIFY(prompts.messages.isEmpty());
+        });
+    }
+
+    // Leaving a tab away from nominal asks too; Yes presses the tab's nominal ribbon, which
+    // sends the nominal; the tab left is the one asked about.
+    void leavingATabOffersTheNominal() {
+        duringAcquisition([this] {
+            screen->findChild<QPushButton*>(QStringLiteral("SSRibbon12"))->click();
+            QCOMPARE(unit->value(GroupSet, 2), 1176);
+            prompts.clear();
+            unit->clearLog();
+            prompts.answers.enqueue(MsgAnswer::Yes);
+            screen->findChild<QTabWidget*>(QStringLiteral("tabAnalysis"))->setCurrentIndex(PfTab);
+            QCOMPARE(prompts.texts().size(), 1);
+            QVERIFY(prompts.texts().first().endsWith(QStringLiteral("117.6 Volts.")));
+            QCOMPARE(unit->commandTexts(), QStringList{QStringLiteral("EDIT SET 2=1200")});
+            QCOMPARE(program->state.AnalysisTab, PfTab);
+            QCOMPARE(box(12), QStringLiteral("120.0"));
         });
     }
 
