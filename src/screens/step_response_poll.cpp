@@ -158,7 +158,11 @@ void StepResponsePoll::PollStepResponse() {
     for (;;) {
         if (!state.AnalysisMeteringActive || state.ScreenNumber != kAnalysisScreen)
             break;
-        program_.link.Delay(periodMs_);
+        // The designed pace waits its full period after each cycle; a fast capture keeps to its
+        // period from record to record, so the exchanges do not stretch it.
+        const bool fast = periodMs_ < kDesignedPeriodMs;
+        const qint64 spent = cycle_.isValid() ? cycle_.elapsed() : 0;
+        program_.link.Delay(fast ? int(std::max<qint64>(1, periodMs_ - spent)) : periodMs_);
         // Metering and this acquisition never talk to the unit at the same time.
         if (!state.AnalysisMeteringActive || !link.isCommOpen() || state.MeteringActive ||
             state.ScreenNumber != kAnalysisScreen)
@@ -166,6 +170,7 @@ void StepResponsePoll::PollStepResponse() {
         if (onAnalysisScreen())
             program_.controls.change([](ShellControls::State& s) { s.screenBarEnabled = true; });
 
+        cycle_.start();
         exchangeBusy_ = true;
         const QString reply =
             program_.link.SendMeteringCommand(kPcet, kPrompt, link.DefaultTimeout);

@@ -68,7 +68,8 @@ public:
     // loop when the person leaves that screen.
     int LoopIndex() const;
 
-    // Time between records: the designed 1000 ms, or 200 ms for a fast capture.
+    // The designed 1000 ms pause after each cycle, or a fast capture: one record every 200 ms,
+    // the exchanges included, as far as the line allows.
     int periodMs() const { return periodMs_; }
     void setPeriodMs(int ms) { periodMs_ = std::max(1, ms); }
 
@@ -108,6 +109,7 @@ private:
     std::array<AnalysisLamps, 4> lamps_{};
     int periodMs_ = kDesignedPeriodMs;
     QElapsedTimer clock_;
+    QElapsedTimer cycle_; // since the last record was asked for
     bool exchangeBusy_ = false;
     int records_ = 0;
     std::function<void()> pending_;
