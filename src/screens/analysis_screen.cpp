@@ -4,6 +4,7 @@
 #include "common/number_format.h"
 #include "common/numeric_picture.h"
 #include "common/rounding.h"
+#include "screens/analysis_tab_page.h"
 #include "screens/response_plot.h"
 #include "settings/field_edit_adapter.h"
 #include "settings/setting_groups.h"
@@ -12,9 +13,6 @@
 #include <QDial>
 #include <QEvent>
 #include <QFrame>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,59 +30,8 @@ namespace {
 
 const QString kZvrTitle = QStringLiteral("ZVR-100");
 const QString kPrompt = QStringLiteral(">");
-const QString kRed = QStringLiteral("background-color: rgb(255, 0, 0);");
-const QString kGrey = QStringLiteral("background-color: rgb(211, 211, 211);");
-const QString kLampBlack = QStringLiteral("background-color: black; border-radius: 6px;");
-const QString kLampRed = QStringLiteral("background-color: red; border-radius: 6px;");
-
-// Per tab: caption, set-point parameter and scale, the boxes (nominal, increment, increase %,
-// decrement, decrease %, current set-point, meter value; -1 none), the knob, Send button and
-// ribbon names, and the unit of the return question.
-struct TabInfo {
-    const char* caption;
-    const char* name; // "AVR" ...
-    int param;
-    int scale;
-    int nominal, increment, increasePct, decrement, decreasePct, current, meter;
-    const char* valueFormat;
-    const char* percentFormat;
-    const char* nominalCaption;
-    const char* incrementCaption;
-    const char* increaseCaption;
-    const char* decrementCaption;
-    const char* decreaseCaption;
-    const char* returnUnit;
-};
-constexpr std::array<TabInfo, 4> kTabs = {{
-    {"Voltage Step Response", "AVR", 2, 10, 4, 3, 66, 5, 67, 12, 23, "###0.0", "#0",
-     "AVR Setpoint (V) (Nominal)", "Increment of AVR Setpoint (V) ", "% increase  AVR Setpoint =",
-     "Decrement of AVR Setpoint (V) ", "% decrease  AVR Setpoint =", " Volts."},
-    {"Field Current Step Response", "FCR", 6, 100, 7, 6, 56, 8, 57, 20, 25, "#0.00", "#00",
-     "FCR Setpoint (A) (Nominal) ", "Increment of FCR Setpoint (A) ", "% increase  FCR Setpoint =",
-     "Decrement of FCR Setpoint (A) ", "% decrease  FCR Setpoint =", " Amps."},
-    {"Reactive Power Step Response", "VAR", 10, 10, 2, 0, -1, 9, -1, 26, 1, "#0.0", "",
-     "VAR Setpoint (%) (Nominal)", "Increment of VAR Setpoint (%) ", "",
-     "Decrement of VAR Setpoint (%) ", "", " %."},
-    {"Power Factor Step Response", "PF", 14, 1000, 17, 15, -1, 18, -1, 10, 24, "#0.000", "",
-     "PF Setpoint (Nominal) ", "Increment of PF Setpoint ", "", "Decrement of PF Setpoint ", "",
-     ""},
-}};
-constexpr int kKvarBox = 11;
-const std::array<QString, 4> kMeterNames = {QStringLiteral("MeterAVR"), QStringLiteral("MeterFCR"),
-                                            QStringLiteral("MeterVAR"), QStringLiteral("MeterPF")};
-const std::array<QString, 4> kSendNames = {
-    QStringLiteral("cmdSendAVR"), QStringLiteral("cmdSendFCR"), QStringLiteral("cmdSendVAR"),
-    QStringLiteral("cmdSendPF")};
-const std::array<QString, 4> kValueCaptions = {QStringLiteral("Vrms (Vac)"),
-                                               QStringLiteral("Ifd (Adc)"), QStringLiteral("VAR"),
-                                               QStringLiteral("PF")};
-const std::array<QString, 5> kLampTexts = {
-    QStringLiteral("Loss of Generator Sensing"), QStringLiteral("Generator Overvoltage"),
-    QStringLiteral("Overexcitation Limiting"), QStringLiteral("Overexcitation Shutdown"),
-    QStringLiteral("Underfrequency Active")};
-
-const TabInfo& info(int tab) {
-    return kTabs[static_cast<size_t>(std::clamp(tab, 0, 3))];
+const AnalysisTabInfo& info(int tab) {
+    return analysisTabInfo(tab);
 }
 
 // The knob works in tenths (AVR, FCR, VAR) or in hundredths of the PF scale.
@@ -137,141 +84,36 @@ AnalysisScreen::AnalysisScreen(Program& program, QWidget* parent)
 AnalysisScreen::~AnalysisScreen() = default;
 
 QWidget* AnalysisScreen::buildTab(int t) {
-    const TabInfo& ti = info(t);
-    auto* page = new QWidget;
-    auto* grid = new QGridLayout;
-    grid->setVerticalSpacing(2);
-    int row = 0;
-    const auto addRow = [&](const char* caption, int index, bool editable, bool percent = false) {
-        if (index < 0)
-            return;
-        grid->addWidget(new QLabel(QString::fromLatin1(caption), page), row, 0);
-        QLineEdit* box =
-            addBox(index, t, QString::fromLatin1(percent ? ti.percentFormat : ti.valueFormat),
-                   editable, percent);
-        grid->addWidget(box, row++, 1);
-    };
-    addRow(ti.nominalCaption, ti.nominal, false);
-    addRow(ti.incrementCaption, ti.increment, true);
-    addRow(ti.increaseCaption, ti.increasePct, true, true);
-    addRow(ti.decrementCaption, ti.decrement, true);
-    addRow(ti.decreaseCaption, ti.decreasePct, true, true);
-    addRow("Current Setpoint", ti.current, false);
-    if (t == VarTab) {
-        grid->addWidget(new QLabel(QStringLiteral("KVAR"), page), row, 0);
-        QLineEdit* kvar = addBox(kKvarBox, t, QStringLiteral("#0.00"), true);
-        grid->addWidget(kvar, row++, 1);
-    }
-
-    // Ribbon: nominal, increment, decrement.
-    auto* ribbon = new QHBoxLayout;
-    const std::array<QString, 3> ribbonText = {
-        QStringLiteral("Nominal"), QStringLiteral("Increment"), QStringLiteral("Decrement")};
-    for (int i = 0; i < 3; ++i) {
-        auto* button = new QPushButton(ribbonText[static_cast<size_t>(i)], page);
-        button->setObjectName(QStringLiteral("SSRibbon%1%2").arg(t + 1).arg(i));
-        button->setStyleSheet(kGrey);
-        connect(button, &QPushButton::clicked, this, [this, t, i] { PressRibbon(t, i); });
-        ribbons_[static_cast<size_t>(t)][static_cast<size_t>(i)] = button;
-        ribbon->addWidget(button);
-    }
-    grid->addLayout(ribbon, row++, 0, 1, 2);
-
-    // Knob with its meter value box and Send button.
-    auto* knobBox = new QVBoxLayout;
-    if (t == PfTab)
-        knobBox->addWidget(new QLabel(QStringLiteral("Leading <== Power Factor ==>Lagging"), page),
-                           0, Qt::AlignHCenter);
-    auto* knob = new QDial(page);
-    knob->setObjectName(kMeterNames[static_cast<size_t>(t)]);
-    knob->setNotchesVisible(true);
-    knob->setWrapping(false);
-    knob->setFixedSize(76, 76);
-    connect(knob, &QDial::valueChanged, this, [this, t](int v) {
+    const size_t i = static_cast<size_t>(t);
+    auto* page = new AnalysisTabPage(t, logs_[i], program_.prompts);
+    for (const AnalysisTabPage::BoxSpec& b : page->boxes)
+        registerBox(b.edit, b.index, t, b.format, b.editable, b.percent);
+    ribbons_[i] = page->ribbons;
+    for (int k = 0; k < 3; ++k)
+        connect(page->ribbons[static_cast<size_t>(k)], &QPushButton::clicked, this,
+                [this, t, k] { PressRibbon(t, k); });
+    knobs_[i] = page->knob;
+    connect(page->knob, &QDial::valueChanged, this, [this, t](int v) {
         if (!updatingKnob_)
             knobMoved(t, v);
     });
-    knobs_[static_cast<size_t>(t)] = knob;
-    knobBox->addWidget(knob, 0, Qt::AlignHCenter);
-    auto* meterRow = new QHBoxLayout;
-    meterRow->addWidget(new QLabel(QStringLiteral("Meter Value"), page));
-    meterRow->addWidget(addBox(ti.meter, t, QString::fromLatin1(ti.valueFormat), true));
-    knobBox->addLayout(meterRow);
-    auto* send = new QPushButton(QStringLiteral("Send"), page);
-    send->setObjectName(kSendNames[static_cast<size_t>(t)]);
-    connect(send, &QPushButton::clicked, this, [this, t] { sendButton(t); });
-    sendButtons_[static_cast<size_t>(t)] = send;
-    knobBox->addWidget(send);
-
-    // Response status and alarm lamps.
-    auto* status = new QGroupBox(QStringLiteral("Response Status"), page);
-    auto* statusGrid = new QGridLayout(status);
-    statusGrid->setVerticalSpacing(1);
-    for (int k = 0; k < 4; ++k) {
-        statusGrid->addWidget(new QLabel(kValueCaptions[static_cast<size_t>(k)], status), k, 0);
-        auto* value = new QLabel(QStringLiteral("0"), status);
-        value->setObjectName(QStringLiteral("lblResponse%1").arg(4 * t + k));
-        value->setFrameShape(QFrame::Panel);
-        value->setFrameShadow(QFrame::Sunken);
-        value->setMinimumWidth(70);
-        value->setEnabled(false);
-        values_[static_cast<size_t>(4 * t + k)] = value;
-        statusGrid->addWidget(value, k, 1);
-    }
-    auto* alarms = new QGroupBox(QStringLiteral("Alarm Signals"), page);
-    auto* alarmGrid = new QGridLayout(alarms);
-    alarmGrid->setVerticalSpacing(1);
-    const auto lamp = [&](const QString& name) {
-        auto* shape = new QFrame(alarms);
-        shape->setObjectName(name);
-        shape->setFixedSize(12, 12);
-        shape->setStyleSheet(kLampBlack);
-        shape->setProperty("fillColor", AnalysisLamps::kBlack);
-        return shape;
-    };
-    for (int k = 0; k < 5; ++k) {
-        QFrame* shape = lamp(QStringLiteral("shpAnalysisAlarm%1").arg(5 * t + k));
-        lamps_[static_cast<size_t>(t)][static_cast<size_t>(k)] = shape;
-        alarmGrid->addWidget(shape, k, 0);
-        alarmGrid->addWidget(new QLabel(kLampTexts[static_cast<size_t>(k)], alarms), k, 1);
-    }
-    QFrame* signal = lamp(QStringLiteral("shpAnalysisAlarmSignal%1").arg(t));
-    alarmSignals_[static_cast<size_t>(t)] = signal;
-    alarmGrid->addWidget(signal, 5, 0);
-    alarmGrid->addWidget(new QLabel(QStringLiteral("ALARM SIGNAL"), alarms), 5, 1);
-
-    auto* right = new QVBoxLayout;
-    right->addWidget(status);
-    right->addWidget(alarms);
-    right->addStretch(1);
-
-    auto* top = new QHBoxLayout;
-    top->addLayout(grid);
-    top->addLayout(knobBox);
-    top->addLayout(right);
-
-    auto* plot = new ResponsePlot(logs_[static_cast<size_t>(t)], program_.prompts, page);
-    plots_[static_cast<size_t>(t)] = plot;
-
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->addLayout(top);
-    layout->addWidget(plot, 1);
+    sendButtons_[i] = page->send;
+    connect(page->send, &QPushButton::clicked, this, [this, t] { sendButton(t); });
+    for (size_t k = 0; k < 4; ++k)
+        values_[4 * i + k] = page->values[k];
+    lamps_[i] = page->lamps;
+    alarmSignals_[i] = page->alarmSignal;
+    plots_[i] = page->plot;
     return page;
 }
 
-QLineEdit* AnalysisScreen::addBox(int index, int tab, const QString& format, bool editable,
-                                  bool percent) {
-    auto* box = new QLineEdit(this);
-    box->setObjectName(QStringLiteral("txtGeneric%1").arg(index));
-    box->setMaximumWidth(80);
-    box->setAlignment(Qt::AlignRight);
-    box->setReadOnly(!editable);
+void AnalysisScreen::registerBox(QLineEdit* box, int index, int tab, const QString& format,
+                                 bool editable, bool percent) {
     boxes_.insert(index, box);
     boxInfo_.insert(index, Box{tab, format, percent});
     box->installEventFilter(this); // double click: the box's range
     if (!editable)
-        return box;
+        return;
     auto* adapter = new FieldEditAdapter(box, index, program_.validator);
     adapters_.insert(index, adapter);
     adapter->setFocusInHandler([this, index](FieldEditAdapter& field) {
@@ -283,7 +125,6 @@ QLineEdit* AnalysisScreen::addBox(int index, int tab, const QString& format, boo
     // Percent boxes take whole numbers only: their filter runs before the number filter.
     if (percent)
         box->installEventFilter(this);
-    return box;
 }
 
 bool AnalysisScreen::eventFilter(QObject* watched, QEvent* event) {
@@ -379,7 +220,7 @@ bool AnalysisScreen::checkBox(int index) {
         return false;
     if (b.tab == PfTab) {
         const double pf = AnalysisSetpoints::CheckPFRange(number(field->text()));
-        const TabInfo& ti = info(PfTab);
+        const AnalysisTabInfo& ti = info(PfTab);
         if ((index == ti.increment || index == ti.decrement) &&
             !setpoints_.PFRangeCheck(pf, index == ti.increment)) {
             field->setText(formatted(setpoints_.tab(PfTab).nominal, QStringLiteral("0.000")));
@@ -415,7 +256,7 @@ void AnalysisScreen::enterBox(int index) {
 
 void AnalysisScreen::ProcessPercentChange(int index) {
     const Box b = boxInfo_.value(index);
-    const TabInfo& ti = info(b.tab);
+    const AnalysisTabInfo& ti = info(b.tab);
     const double value = number(boxes_.value(index)->text());
     if (index == ti.increasePct)
         setpoints_.SetIncreasePercent(b.tab, int(value));
@@ -431,7 +272,7 @@ void AnalysisScreen::ProcessPercentChange(int index) {
 }
 
 void AnalysisScreen::processTab(int t) {
-    const TabInfo& ti = info(t);
+    const AnalysisTabInfo& ti = info(t);
     if (t == AvrTab)
         setpoints_.ProcessAVR();
     else if (t == FcrTab)
@@ -546,18 +387,15 @@ void AnalysisScreen::startPolling() {
 
 void AnalysisScreen::UpdateButton(int t, int pressed) {
     for (int i = 0; i < 3; ++i)
-        ribbons_[static_cast<size_t>(t)][static_cast<size_t>(i)]->setStyleSheet(
-            i == pressed ? kRed : kGrey);
-    for (int i = 0; i < 3; ++i)
-        ribbons_[static_cast<size_t>(t)][static_cast<size_t>(i)]->setProperty("pressed",
-                                                                              i == pressed);
+        AnalysisTabPage::PaintRibbon(ribbons_[static_cast<size_t>(t)][static_cast<size_t>(i)],
+                                     i == pressed);
 }
 
 void AnalysisScreen::PressRibbon(int t, int index) {
     UpdateButton(t, index);
     if (index < 0 || index > 2)
         return;
-    const TabInfo& ti = info(t);
+    const AnalysisTabInfo& ti = info(t);
     const int box = index == 0 ? ti.nominal : index == 1 ? ti.increment : ti.decrement;
     SetpointTab& s = setpoints_.tab(t);
     s.current = number(boxes_.value(box)->text());
@@ -600,7 +438,7 @@ void AnalysisScreen::sendSetpoint(int t) {
         program_.prompts.messageBox(kNotAvailableMessage, kZvrTitle, MsgIcon::Information);
         return;
     }
-    const TabInfo& ti = info(t);
+    const AnalysisTabInfo& ti = info(t);
     const double setpoint = setpoints_.tab(t).current;
     const std::optional<qint16> raw = RoundHalfEvenToInt16(setpoint * ti.scale);
     if (!raw)
@@ -625,7 +463,7 @@ void AnalysisScreen::ReturnToNominal(int caller) {
     if (s.current == s.nominal)
         return;
     const QChar sep = program_.state.DecimalSeparator;
-    const TabInfo& ti = info(t);
+    const AnalysisTabInfo& ti = info(t);
     const QString name = QString::fromLatin1(ti.name);
     const QString text = QStringLiteral("Return to ") + name +
                          QStringLiteral(" Nominal Setpoint : \r\n\r\n") +
@@ -677,10 +515,7 @@ void AnalysisScreen::showResponse(int t, const QString& vrms, const QString& ifd
 
 void AnalysisScreen::paintLamps(int t) {
     const AnalysisLamps& lamps = poll_.lamps(t);
-    const auto paint = [](QFrame* shape, int colour) {
-        shape->setStyleSheet(colour == AnalysisLamps::kRed ? kLampRed : kLampBlack);
-        shape->setProperty("fillColor", colour);
-    };
+    const auto paint = &AnalysisTabPage::PaintLamp;
     for (size_t k = 0; k < 5; ++k)
         paint(lamps_[static_cast<size_t>(t)][k], lamps.lamp[k]);
     paint(alarmSignals_[static_cast<size_t>(t)], lamps.alarmSignal);

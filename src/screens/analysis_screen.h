@@ -83,8 +83,8 @@ private:
     };
 
     QWidget* buildTab(int tab);
-    QLineEdit* addBox(int index, int tab, const QString& format, bool editable,
-                      bool percent = false);
+    void registerBox(QLineEdit* box, int index, int tab, const QString& format, bool editable,
+                     bool percent);
     void initialiseTabs();
     void processTab(int tab);
     void sendSetpoint(int tab);

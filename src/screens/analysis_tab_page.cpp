@@ -1,0 +1,189 @@
+#include "screens/analysis_tab_page.h"
+
+#include "screens/response_plot.h"
+#include "screens/step_response_poll.h"
+
+#include <QDial>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace zvr {
+
+namespace {
+
+const QString kRed = QStringLiteral("background-color: rgb(255, 0, 0);");
+const QString kGrey = QStringLiteral("background-color: rgb(211, 211, 211);");
+const QString kLampBlack = QStringLiteral("background-color: black; border-radius: 6px;");
+const QString kLampRed = QStringLiteral("background-color: red; border-radius: 6px;");
+
+constexpr std::array<AnalysisTabInfo, 4> kTabs = {{
+    {"Voltage Step Response", "AVR", 2, 10, 4, 3, 66, 5, 67, 12, 23, "###0.0", "#0",
+     "AVR Setpoint (V) (Nominal)", "Increment of AVR Setpoint (V) ", "% increase  AVR Setpoint =",
+     "Decrement of AVR Setpoint (V) ", "% decrease  AVR Setpoint =", " Volts."},
+    {"Field Current Step Response", "FCR", 6, 100, 7, 6, 56, 8, 57, 20, 25, "#0.00", "#00",
+     "FCR Setpoint (A) (Nominal) ", "Increment of FCR Setpoint (A) ", "% increase  FCR Setpoint =",
+     "Decrement of FCR Setpoint (A) ", "% decrease  FCR Setpoint =", " Amps."},
+    {"Reactive Power Step Response", "VAR", 10, 10, 2, 0, -1, 9, -1, 26, 1, "#0.0", "",
+     "VAR Setpoint (%) (Nominal)", "Increment of VAR Setpoint (%) ", "",
+     "Decrement of VAR Setpoint (%) ", "", " %."},
+    {"Power Factor Step Response", "PF", 14, 1000, 17, 15, -1, 18, -1, 10, 24, "#0.000", "",
+     "PF Setpoint (Nominal) ", "Increment of PF Setpoint ", "", "Decrement of PF Setpoint ", "",
+     ""},
+}};
+const std::array<QString, 4> kMeterNames = {QStringLiteral("MeterAVR"), QStringLiteral("MeterFCR"),
+                                            QStringLiteral("MeterVAR"), QStringLiteral("MeterPF")};
+const std::array<QString, 4> kSendNames = {
+    QStringLiteral("cmdSendAVR"), QStringLiteral("cmdSendFCR"), QStringLiteral("cmdSendVAR"),
+    QStringLiteral("cmdSendPF")};
+const std::array<QString, 4> kValueCaptions = {QStringLiteral("Vrms (Vac)"),
+                                               QStringLiteral("Ifd (Adc)"), QStringLiteral("VAR"),
+                                               QStringLiteral("PF")};
+const std::array<QString, 5> kLampTexts = {
+    QStringLiteral("Loss of Generator Sensing"), QStringLiteral("Generator Overvoltage"),
+    QStringLiteral("Overexcitation Limiting"), QStringLiteral("Overexcitation Shutdown"),
+    QStringLiteral("Underfrequency Active")};
+
+} // namespace
+
+const AnalysisTabInfo& analysisTabInfo(int tab) {
+    return kTabs[static_cast<size_t>(std::clamp(tab, 0, 3))];
+}
+
+void AnalysisTabPage::PaintRibbon(QPushButton* button, bool pressed) {
+    button->setStyleSheet(pressed ? kRed : kGrey);
+    button->setProperty("pressed", pressed);
+}
+
+void AnalysisTabPage::PaintLamp(QFrame* lamp, int colour) {
+    lamp->setStyleSheet(colour == AnalysisLamps::kRed ? kLampRed : kLampBlack);
+    lamp->setProperty("fillColor", colour);
+}
+
+QLineEdit* AnalysisTabPage::addBox(int index, const QString& format, bool editable, bool percent) {
+    auto* box = new QLineEdit(this);
+    box->setObjectName(QStringLiteral("txtGeneric%1").arg(index));
+    box->setMaximumWidth(80);
+    box->setAlignment(Qt::AlignRight);
+    box->setReadOnly(!editable);
+    boxes.append({index, format, editable, percent, box});
+    return box;
+}
+
+AnalysisTabPage::AnalysisTabPage(int t, StepResponseLog& log, UserPrompts& prompts, QWidget* parent)
+    : QWidget(parent) {
+    const AnalysisTabInfo& ti = analysisTabInfo(t);
+    auto* grid = new QGridLayout;
+    grid->setVerticalSpacing(2);
+    int row = 0;
+    const auto addRow = [&](const char* caption, int index, bool editable, bool percent = false) {
+        if (index < 0)
+            return;
+        grid->addWidget(new QLabel(QString::fromLatin1(caption), this), row, 0);
+        QLineEdit* box =
+            addBox(index, QString::fromLatin1(percent ? ti.percentFormat : ti.valueFormat),
+                   editable, percent);
+        grid->addWidget(box, row++, 1);
+    };
+    addRow(ti.nominalCaption, ti.nominal, false);
+    addRow(ti.incrementCaption, ti.increment, true);
+    addRow(ti.increaseCaption, ti.increasePct, true, true);
+    addRow(ti.decrementCaption, ti.decrement, true);
+    addRow(ti.decreaseCaption, ti.decreasePct, true, true);
+    addRow("Current Setpoint", ti.current, false);
+    if (t == 2) {
+        grid->addWidget(new QLabel(QStringLiteral("KVAR"), this), row, 0);
+        grid->addWidget(addBox(kKvarBox, QStringLiteral("#0.00"), true), row++, 1);
+    }
+
+    // Ribbon: nominal, increment, decrement.
+    auto* ribbon = new QHBoxLayout;
+    const std::array<QString, 3> ribbonText = {
+        QStringLiteral("Nominal"), QStringLiteral("Increment"), QStringLiteral("Decrement")};
+    for (size_t i = 0; i < 3; ++i) {
+        auto* button = new QPushButton(ribbonText[i], this);
+        button->setObjectName(QStringLiteral("SSRibbon%1%2").arg(t + 1).arg(i));
+        PaintRibbon(button, false);
+        ribbons[i] = button;
+        ribbon->addWidget(button);
+    }
+    grid->addLayout(ribbon, row++, 0, 1, 2);
+
+    // Knob with its meter value box and Send button.
+    auto* knobBox = new QVBoxLayout;
+    if (t == 3)
+        knobBox->addWidget(new QLabel(QStringLiteral("Leading <== Power Factor ==>Lagging"), this),
+                           0, Qt::AlignHCenter);
+    knob = new QDial(this);
+    knob->setObjectName(kMeterNames[static_cast<size_t>(t)]);
+    knob->setNotchesVisible(true);
+    knob->setWrapping(false);
+    knob->setFixedSize(76, 76);
+    knobBox->addWidget(knob, 0, Qt::AlignHCenter);
+    auto* meterRow = new QHBoxLayout;
+    meterRow->addWidget(new QLabel(QStringLiteral("Meter Value"), this));
+    meterRow->addWidget(addBox(ti.meter, QString::fromLatin1(ti.valueFormat), true));
+    knobBox->addLayout(meterRow);
+    send = new QPushButton(QStringLiteral("Send"), this);
+    send->setObjectName(kSendNames[static_cast<size_t>(t)]);
+    knobBox->addWidget(send);
+
+    // Response status and alarm lamps.
+    auto* status = new QGroupBox(QStringLiteral("Response Status"), this);
+    auto* statusGrid = new QGridLayout(status);
+    statusGrid->setVerticalSpacing(1);
+    for (int k = 0; k < 4; ++k) {
+        statusGrid->addWidget(new QLabel(kValueCaptions[static_cast<size_t>(k)], status), k, 0);
+        auto* value = new QLabel(QStringLiteral("0"), status);
+        value->setObjectName(QStringLiteral("lblResponse%1").arg(4 * t + k));
+        value->setFrameShape(QFrame::Panel);
+        value->setFrameShadow(QFrame::Sunken);
+        value->setMinimumWidth(70);
+        value->setEnabled(false);
+        values[static_cast<size_t>(k)] = value;
+        statusGrid->addWidget(value, k, 1);
+    }
+    auto* alarms = new QGroupBox(QStringLiteral("Alarm Signals"), this);
+    auto* alarmGrid = new QGridLayout(alarms);
+    alarmGrid->setVerticalSpacing(1);
+    const auto lamp = [&](const QString& name) {
+        auto* shape = new QFrame(alarms);
+        shape->setObjectName(name);
+        shape->setFixedSize(12, 12);
+        PaintLamp(shape, AnalysisLamps::kBlack);
+        return shape;
+    };
+    for (int k = 0; k < 5; ++k) {
+        QFrame* shape = lamp(QStringLiteral("shpAnalysisAlarm%1").arg(5 * t + k));
+        lamps[static_cast<size_t>(k)] = shape;
+        alarmGrid->addWidget(shape, k, 0);
+        alarmGrid->addWidget(new QLabel(kLampTexts[static_cast<size_t>(k)], alarms), k, 1);
+    }
+    alarmSignal = lamp(QStringLiteral("shpAnalysisAlarmSignal%1").arg(t));
+    alarmGrid->addWidget(alarmSignal, 5, 0);
+    alarmGrid->addWidget(new QLabel(QStringLiteral("ALARM SIGNAL"), alarms), 5, 1);
+
+    auto* right = new QVBoxLayout;
+    right->addWidget(status);
+    right->addWidget(alarms);
+    right->addStretch(1);
+
+    auto* top = new QHBoxLayout;
+    top->addLayout(grid);
+    top->addLayout(knobBox);
+    top->addLayout(right);
+
+    plot = new ResponsePlot(log, prompts, this);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addLayout(top);
+    layout->addWidget(plot, 1);
+}
+
+} // namespace zvr
