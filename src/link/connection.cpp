@@ -340,6 +340,8 @@ void Connection::ExitLink() {
         return;
     UserPrompts& prompts = link_.prompts();
     WaitBoxState& wait = prompts.waitBox();
+    // The step-response loop must not poll a unit that has been told goodbye.
+    program_.AnalysisMeteringActive = false;
     if (program_.MeteringActive) {
         program_.MeteringActive = false;
         if (hooks_.EnableMeterDisplay)

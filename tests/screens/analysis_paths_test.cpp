@@ -117,6 +117,21 @@ private slots:
         }
     }
 
+    // Leaving the program while the acquisition runs ends it with the link, quietly.
+    void exitEndsTheAcquisition() {
+        openLink();
+        onNextRecord(
+            [&] {
+                prompts.clear();
+                unit->clearLog();
+                prompts.answers.enqueue(MsgAnswer::No); // no save before closing
+                window->ExitProgram();
+            },
+            [&] { window->SelectScreen(3); });
+        QCOMPARE(prompts.titles(), QStringList{QStringLiteral("Save to ZVR-100?")});
+        QCOMPARE(unit->commandTexts().count(QStringLiteral("PCET")), 0);
+    }
+
     // Logging on while the Analysis screen is shown starts its acquisition.
     void logonRestartsTheAcquisition() {
         window->SelectScreen(3);
