@@ -94,9 +94,9 @@ void SettingsFileCommands::OpenSettingsFile() {
     prompts.setBusyPointer(false);
     wait.hide();
     wait.setProgressVisible(false);
-    if (link_.state().isCommOpen() && program_.CurrentScreen == kAnalysisScreen &&
-        hooks_.RestartStepResponse)
-        hooks_.RestartStepResponse();
+    // On the Analysis screen the step-response acquisition starts again.
+    if (link_.state().isCommOpen() && program_.CurrentScreen == kAnalysisScreen)
+        connection_.RestartStepResponse();
 }
 
 void SettingsFileCommands::sendLoadedFile() {

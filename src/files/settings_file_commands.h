@@ -29,8 +29,6 @@ struct FileCommandHooks {
     std::function<MsgAnswer(const QString& text, const QString& title,
                             const QList<SettingDifference>& differences)>
         AskToSendFile;
-    // Starts the step-response acquisition again after a file was loaded on that screen.
-    std::function<void()> RestartStepResponse;
 };
 
 // The kinds SaveFileByType writes.

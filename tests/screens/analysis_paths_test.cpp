@@ -3,6 +3,7 @@
 // re-shows the screen, and the restart after a settings file was opened.
 
 #include "app/main_window.h"
+#include "files/settings_file.h"
 #include "link/qt_serial_port.h"
 #include "screens/analysis_screen.h"
 #include "scripted_prompts.h"
@@ -141,18 +142,27 @@ private slots:
         QVERIFY(polled);
     }
 
-    // After a settings file is opened the file path restarts the acquisition; elsewhere it
-    // starts nothing.
+    // File > Open on the Analysis screen starts the acquisition again once the file is on the
+    // screens; elsewhere it starts nothing.
     void fileOpenRestartsTheAcquisition() {
         openLink();
-        program().connection.RestartStepResponse();
+        const QString file = dir.filePath(QStringLiteral("unit.DS1"));
+        QVERIFY(SaveZVR100DataToFile(program().store, file));
+        // The send question through the scripted prompts: No keeps the file on the screens only.
+        program().files.setHooks({});
+        const auto openFile = [&] {
+            prompts.fileNames.enqueue(file);
+            prompts.answers.enqueue(MsgAnswer::No);
+            window->findChild<QAction*>(QStringLiteral("mnuFileOpen"))->trigger();
+        };
+        openFile();
         QCOMPARE(unit->commandTexts().count(QStringLiteral("PCET")), 0);
 
         onNextRecord([] {}, [&] { window->SelectScreen(3); });
         QVERIFY(!program().state.AnalysisPollBusy);
         unit->clearLog();
         program().state.ScreenNumber = 3;
-        onNextRecord([] {}, [&] { program().connection.RestartStepResponse(); });
+        onNextRecord([] {}, openFile);
         QVERIFY(unit->commandTexts().contains(QStringLiteral("PCET")));
     }
 };
