@@ -118,6 +118,7 @@ MainWindow::MainWindow(std::unique_ptr<SerialPort> ownPort, std::unique_ptr<User
         ownPort_->setDevicePath(PortForm::preselectedDevice());
 
     setDefaultHooks();
+    setPollingHooks(program_->metering.pollingHooks(hooks_.polling));
     buildMenus();
     buildToolBar();
     buildScreenBar();
@@ -420,6 +421,11 @@ void MainWindow::paintControls() {
     btnSendToZVR_->setEnabled(s.btnSendToZvrEnabled);
     btnEEPROM_->setEnabled(s.btnEepromEnabled);
     pnlScreenBar_->setEnabled(s.screenBarEnabled);
+    // Step-response analysis is offered only while the unit regulates (not in manual).
+    if (auto* button = pnlScreenBar_->findChild<QToolButton*>(QStringLiteral("cmdScreenButton3")))
+        button->setEnabled(s.analysisScreenEnabled);
+    if (auto* item = menuBar()->findChild<QAction*>(QStringLiteral("mnuScreen3")))
+        item->setEnabled(s.analysisScreenEnabled);
     for (ScreenForm* form : screens_)
         form->PaintControls(s);
 }
@@ -454,6 +460,9 @@ void MainWindow::placeScreen(int n) {
 
 void MainWindow::ShowScreen(int n) {
     if (validScreen(n)) {
+        // The screen that gives way unloads.
+        if (activeScreen_ && activeScreen_ != screens_[static_cast<size_t>(n)])
+            activeScreen_->Unload();
         activeScreen_ = nullptr;
         activeScreen_ = screens_[static_cast<size_t>(n)];
         subWindow(n)->hide();

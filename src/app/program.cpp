@@ -8,10 +8,12 @@ Program::Program(SerialPort& port_, UserPrompts& prompts_, ShellHost& host, QStr
     : port(port_), prompts(prompts_), host(host), link(port_, linkState, prompts_),
       transfer(link, store, state, controls, host),
       connection(link, store, state, controls, transfer, host), password(std::move(passwordFile)),
-      validator(prompts_), files(link, store, state, controls, transfer, connection, host) {
+      validator(prompts_), files(link, store, state, controls, transfer, connection, host),
+      metering(link, store, state, controls, transfer, connection, history, host) {
     SetNumberConventions(DetectDecimalSeparator(), QLocale::system());
     linkState.DefaultTimeout = LinkState::kDefaultTimeoutMs;
     linkState.CommOpen = false;
+    connection.setPollingHooks(metering.pollingHooks());
 }
 
 void Program::SetNumberConventions(QChar decimalSeparator, const QLocale& locale) {

@@ -7,6 +7,7 @@
 #include "link/command_link.h"
 #include "link/connection.h"
 #include "link/link_state.h"
+#include "screens/metering_poll.h"
 #include "screens/reading_history.h"
 #include "settings/input_validation.h"
 #include "settings/settings_store.h"
@@ -45,6 +46,8 @@ public:
     ReadingHistory history;
     // File > Open / Save / Print: settings files and reports.
     SettingsFileCommands files;
+    // The metering poll and the trend data it feeds.
+    MeteringPoll metering;
 };
 
 } // namespace zvr

@@ -31,6 +31,8 @@ public:
         bool factoryMenuVisible = false; // mnuFactorySetting (shown and enabled together)
 
         bool screenBarEnabled = true; // pnlScreenBar
+        // The Analysis screen button and Screens menu item: off while the unit is in manual.
+        bool analysisScreenEnabled = true;
 
         // Version boxes of the System configuration screen: cyan and "x.xx.xx" while closed,
         // yellow with the firmware version while open.

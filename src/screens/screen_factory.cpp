@@ -2,6 +2,7 @@
 
 #include "screens/analysis_screen.h"
 #include "screens/control_gains_screen.h"
+#include "screens/metering_screen.h"
 #include "screens/protection_screen.h"
 #include "screens/screen_form.h"
 #include "screens/setting_adjustments_screen.h"
@@ -25,6 +26,8 @@ ScreenForm* CreateScreenForm(int n, Program& program, QWidget* parent) {
         return new AnalysisScreen(program, parent);
     case 4:
         return new ProtectionScreen(program, parent);
+    case 5:
+        return new MeteringScreen(program, parent);
     default:
         break;
     }

@@ -25,6 +25,8 @@ public:
     virtual void ShowScreenValues() {}
     // Runs each time the screen is shown after being hidden (the screen's activation).
     virtual void Activate() {}
+    // Runs when another screen takes this one's place (the screen's unload).
+    virtual void Unload() {}
     // ShowScreen puts a screen with tabs on its first tab.
     virtual void SelectFirstTab() {}
     // Version boxes, alarm lamps and whatever else of the shell's state the screen shows.

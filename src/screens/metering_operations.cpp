@@ -1,0 +1,190 @@
+#include "screens/metering_operations.h"
+
+#include "app/program.h"
+#include "common/rounding.h"
+#include "common/user_prompts.h"
+
+namespace zvr {
+
+namespace {
+const QString kZvrTitle = QStringLiteral("ZVR-100");
+constexpr int kPfBox = 23;
+// Unity power factor: the unit may hold it as -1 (leading), the screen shows it as 1.
+constexpr qint32 kUnityPfLeading = -1000;
+constexpr qint32 kUnityPf = 1000;
+} // namespace
+
+MeteringOperations::MeteringOperations(Program& program) : p_(program) {}
+
+MeteringModes MeteringOperations::modes() const {
+    return MeteringModes::fromStore(p_.store);
+}
+
+MeteringOperations::Guard MeteringOperations::Check(MeteringPoll::Action action, int index) {
+    LinkState& link = p_.linkState;
+    if (!link.isCommOpen()) {
+        if (!link.LastReadOK)
+            return Guard::Idle;
+        p_.prompts.messageBox(kNoLinkMessage, kZvrTitle, MsgIcon::Information);
+        return Guard::Offline;
+    }
+    if (p_.metering.DeferAction(action, index))
+        return Guard::Deferred;
+    if (!link.LastReadOK)
+        return Guard::Idle;
+    p_.prompts.setBusyPointer(true);
+    p_.prompts.waitBox().show();
+    return Guard::Run;
+}
+
+void MeteringOperations::Finish() {
+    p_.prompts.setBusyPointer(false);
+    p_.prompts.waitBox().hide();
+}
+
+void MeteringOperations::readGoverningSetpoint() {
+    const int box = GoverningSetpointBox(modes());
+    p_.transfer.ReadSetting(GroupSet, SetpointParam(box));
+    if (box == kPfBox && p_.store.value(GroupSet, 14) == kUnityPfLeading)
+        p_.store.setValue(GroupSet, 14, kUnityPf);
+}
+
+void MeteringOperations::enableAnalysisScreen(bool enabled) {
+    if (p_.controls.state().analysisScreenEnabled != enabled)
+        p_.controls.change(
+            [enabled](ShellControls::State& s) { s.analysisScreenEnabled = enabled; });
+}
+
+int MeteringOperations::Nudge(bool raise) {
+    p_.transfer.EditSetting(GroupSys, raise ? 15 : 16, 1);
+    p_.link.Delay(20);
+    readGoverningSetpoint();
+    return GoverningSetpointBox(modes());
+}
+
+bool MeteringOperations::ConfirmControlModeSwitch() {
+    if (p_.store.value(GroupSys, 5) == 2 && !manualWarningAnswered_) {
+        const MsgAnswer answer = p_.prompts.messageBox(kManualWarning, kManualWarningTitle,
+                                                       MsgIcon::Exclamation, MsgButtons::YesNo);
+        if (answer != MsgAnswer::Yes)
+            return false;
+        manualWarningAnswered_ = true;
+        return true;
+    }
+    manualWarningAnswered_ = false;
+    return true;
+}
+
+void MeteringOperations::SwitchControlMode() {
+    const qint32 mode = p_.store.value(GroupSys, 5);
+    if (mode == 2)
+        enableAnalysisScreen(false);
+    else if (mode == 1)
+        enableAnalysisScreen(true);
+    p_.transfer.EditSetting(GroupSys, 12, 1);
+    p_.link.Delay(30);
+    p_.transfer.ReadSetting(GroupSys, 5);
+    readGoverningSetpoint();
+}
+
+void MeteringOperations::SelectVarPf(int value) {
+    p_.transfer.EditSetting(GroupSys, 14, value);
+    p_.link.Delay(20);
+    p_.transfer.ReadSetting(GroupSys, 6);
+    readGoverningSetpoint();
+}
+
+void MeteringOperations::SelectVarPfOffline(int value) {
+    p_.store.setValue(GroupSys, 6, value);
+    p_.store.setValue(GroupSys, 14, value);
+}
+
+void MeteringOperations::SelectVoltageMatching(int value) {
+    p_.transfer.EditSetting(GroupSys, 17, value);
+    p_.link.Delay(50);
+    p_.transfer.ReadSetting(GroupSys, 9);
+}
+
+void MeteringOperations::SelectVoltageMatchingOffline(int value) {
+    p_.store.setValue(GroupSys, 9, value);
+    p_.store.setValue(GroupSys, 17, value);
+}
+
+void MeteringOperations::SendSetpoint(int box, double value) {
+    const int param = SetpointParam(box);
+    if (param == 0)
+        return;
+    // A value with no 32-bit integer would reach the unit as nonsense: nothing is sent.
+    if (const std::optional<qint32> raw = RoundHalfEvenToInt32(value * SetpointScale(box))) {
+        p_.transfer.EditSetting(GroupSet, param, *raw);
+        p_.link.Delay(10);
+        p_.transfer.ReadSetting(GroupSet, param);
+        p_.link.Delay(5);
+    }
+    if (param == 2)
+        p_.store.RecomputeSetpointBand();
+}
+
+void MeteringOperations::StoreSetpointOffline(int box, double value) {
+    const int param = SetpointParam(box);
+    if (param == 0)
+        return;
+    p_.store.setRounded(GroupSet, param, value * SetpointScale(box));
+    if (param == 2)
+        p_.store.RecomputeSetpointBand();
+}
+
+bool MeteringOperations::ActivationReads() {
+    SettingsTransfer& t = p_.transfer;
+    bool answered = false;
+    // The poll's own exchange is outstanding: a read now would cut into it.
+    if (!p_.metering.MeterTransactionBusy) {
+        t.ReadSetting(GroupSys, 5);
+        answered = p_.linkState.LastReadOK;
+        if (answered) {
+            p_.link.Delay(100);
+            t.ReadSetting(GroupSys, 6);
+            t.ReadSetting(GroupSys, 9);
+            for (int param : {2, 6, 10, 14})
+                t.ReadSetting(GroupSet, param);
+        }
+    }
+    // The voltage set-point accepts the sensing voltage plus or minus the fine adjustment band.
+    p_.store.RecomputeSetpointBand();
+    p_.store.RecomputeAvrSetpointLimits();
+    return answered;
+}
+
+void MeteringOperations::SyncModeReads() {
+    if (p_.metering.MeterTransactionBusy)
+        return;
+    p_.transfer.ReadSetting(GroupSys, 10);
+    p_.transfer.ReadSetting(GroupSys, 14);
+}
+
+void MeteringOperations::FirstPageReads() {
+    if (p_.metering.MeterTransactionBusy)
+        return;
+    SettingsTransfer& t = p_.transfer;
+    p_.link.Delay(300);
+    t.ReadSetting(GroupSys, 12);
+    if (p_.linkState.LastReadOK) {
+        t.ReadSetting(GroupSys, 13);
+        t.ReadSetting(GroupSys, 14);
+        for (int param : {2, 6, 10, 14})
+            t.ReadSetting(GroupSet, param);
+        t.ReadStatus();
+    }
+}
+
+double MeteringOperations::SetpointValue(int box) const {
+    const int param = SetpointParam(box);
+    if (param == 0)
+        return 0;
+    qint32 raw = p_.store.value(GroupSet, param);
+    if (box == kPfBox && raw == kUnityPfLeading)
+        raw = kUnityPf;
+    return double(raw) / SetpointScale(box);
+}
+
+} // namespace zvr

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "common/vb_bool.h"
+#include "link/connection.h"
+#include "screens/metering_decode.h"
+#include "screens/trend_store.h"
+
+#include <QObject>
+
+#include <functional>
+
+namespace zvr {
+
+class CommandLink;
+class ReadingHistory;
+class SettingsStore;
+class SettingsTransfer;
+class ShellControls;
+class ShellHost;
+struct ProgramState;
+
+// What the metering screen shows, as plain values: the poll sets them, the screen paints them.
+struct MeteringDisplay {
+    std::array<QString, kMeteringReadingCount> readings;      // lblSystems 0..15
+    bool readingsEnabled = false;                             // EnableMeterDisplay
+    std::array<int, kMeteringSignalCount> signalLamps{};      // lblSignals 0..6
+    std::array<int, kMeteringSwitchCount> switchLamps{};      // lblSignals 12..14
+    std::array<QString, kMeteringSwitchCount> switchTexts = { // lblCircle 12..14
+        QStringLiteral("52 JK"), QStringLiteral("52 LM"), QStringLiteral("VM")};
+    int heartbeatLamp = MeterColour::Black;  // shpAlarm 1
+    int heartbeatBack = MeterColour::Grey;   // labAlarm 1 back colour
+    QString pollCount = QStringLiteral("0"); // lblMeterCount
+    ModeIndicators modes;
+};
+
+// The metering poll: one "PCMT" record at a time while metering is enabled, decoded into
+// MeterText and the screen's lamps, with the sys mode reads of every cycle and the replay of a
+// screen action that came in during the exchange. Runs inside the handler that started it; every
+// wait processes window events, so menus and buttons stay live.
+class MeteringPoll : public QObject {
+    Q_OBJECT
+public:
+    // PendingAction codes: what the metering screen deferred.
+    enum Action : qint16 {
+        NoAction = 0,
+        SetpointEnter = 1,
+        VoltageMatchingOption = 2,
+        VarPfOption = 3,
+        ControlModeSwitch = 4,
+        RaisePress = 5,
+        LowerPress = 6,
+    };
+
+    static constexpr int kMeteringScreen = 5;
+    static inline const QString kEnableCaption = QStringLiteral("&Enable Metering");
+    static inline const QString kDisableCaption = QStringLiteral("&Disable Metering");
+    static inline const QString kTerminateCaption = QStringLiteral("Terminate Metering");
+    static inline const QString kDataLostMessage =
+        QStringLiteral("The ZVR unit is no longer sending metering data.\r\n") +
+        QString(18, QLatin1Char(' ')) + QStringLiteral("Closing Communication Port.");
+    static inline const QString kDataLostTitle = QStringLiteral("Communication Error");
+    // Pause between records, before the exchange.
+    static constexpr int kCycleDelayMs = 600;
+    // Failed records in a row that end metering.
+    static constexpr int kMaxNoData = 7;
+
+    MeteringPoll(CommandLink& link, SettingsStore& store, ProgramState& state,
+                 ShellControls& controls, SettingsTransfer& transfer, Connection& connection,
+                 ReadingHistory& history, ShellHost& host, QObject* parent = nullptr);
+
+    void PollMetering();
+    void ToggleMetering();
+    void EnableMeterDisplay(bool on);
+    void ReplayPendingAction();
+
+    // The screen's guard while the poll's own exchange is outstanding: records the action (a
+    // later one replaces an earlier one) and returns true; false when the screen may go ahead.
+    bool DeferAction(Action action, int index);
+
+    // The metering screen's handlers, which ReplayPendingAction runs.
+    using ActionHandler = std::function<void(Action action, int index)>;
+    void setActionHandler(ActionHandler handler) { actionHandler_ = std::move(handler); }
+
+    // base with its metering hooks pointing here (the step-response hook is kept).
+    PollingHooks pollingHooks(PollingHooks base = {});
+
+    const MeteringDisplay& display() const { return display_; }
+    TrendStore& trends() { return trends_; }
+
+    VbBool MeteringStarted;
+    VbBool MeterTransactionBusy;
+    qint16 PendingAction = NoAction;
+    qint16 PendingIndex = 0;
+
+signals:
+    // The display values changed; painters repaint.
+    void displayChanged();
+    // A record with a prompt was decoded (after the spike filter and scaling).
+    void recordDecoded(const zvr::MeteringValues& values);
+
+private:
+    void refreshReadings();
+    void refreshAlways();
+    void dataLost();
+
+    CommandLink& link_;
+    SettingsStore& store_;
+    ProgramState& state_;
+    ShellControls& controls_;
+    SettingsTransfer& transfer_;
+    Connection& connection_;
+    ReadingHistory& history_;
+    ShellHost& host_;
+    ActionHandler actionHandler_;
+    MeteringDisplay display_;
+    TrendStore trends_;
+};
+
+} // namespace zvr

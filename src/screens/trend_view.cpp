@@ -1,0 +1,279 @@
+#include "screens/trend_view.h"
+
+#include "common/user_prompts.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDateTimeAxis>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+
+namespace zvr {
+
+namespace {
+
+struct Span {
+    const char* text;
+    int seconds;
+};
+constexpr Span kSpans[] = {
+    {"Last 5 minutes", 5 * 60},
+    {"Last 15 minutes", 15 * 60},
+    {"Last hour", 60 * 60},
+    {"Last 2 hours", 2 * 60 * 60},
+};
+constexpr int kDefaultSpan = 0;
+
+} // namespace
+
+TrendView::TrendView(TrendStore& store, UserPrompts& prompts, QWidget* parent)
+    : QWidget(parent), store_(store), prompts_(prompts) {
+    setObjectName(QStringLiteral("trendView"));
+
+    // The readings to plot.
+    auto* list = new QWidget;
+    auto* listLayout = new QVBoxLayout(list);
+    listLayout->addWidget(new QLabel(QStringLiteral("Readings shown:"), list));
+    const QList<int> ticked = defaultTrendChannels();
+    const QList<TrendChannel>& channels = trendChannels();
+    for (int c = 0; c < channels.size(); ++c) {
+        auto* check = new QCheckBox(channels[c].name, list);
+        check->setObjectName(QStringLiteral("chkTrend%1").arg(c));
+        check->setChecked(ticked.contains(c));
+        connect(check, &QCheckBox::toggled, this, &TrendView::rebuild);
+        listLayout->addWidget(check);
+        checks_.append(check);
+    }
+    listLayout->addStretch();
+    auto* scroll = new QScrollArea;
+    scroll->setWidget(list);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFixedWidth(list->sizeHint().width() + 20);
+
+    // The commands above the plot.
+    btnPause_ = new QPushButton(QStringLiteral("Pause"));
+    btnPause_->setObjectName(QStringLiteral("btnTrendPause"));
+    btnPause_->setToolTip(QStringLiteral("Freeze the plot; readings are still recorded"));
+    connect(btnPause_, &QPushButton::clicked, this, [this] { setPaused(!paused_); });
+    cboSpan_ = new QComboBox;
+    cboSpan_->setObjectName(QStringLiteral("cboTrendSpan"));
+    for (const Span& s : kSpans)
+        cboSpan_->addItem(QString::fromLatin1(s.text), s.seconds);
+    cboSpan_->setCurrentIndex(kDefaultSpan);
+    connect(cboSpan_, &QComboBox::currentIndexChanged, this, [this] { resetZoom(); });
+    auto* btnReset = new QPushButton(QStringLiteral("Reset Zoom"));
+    btnReset->setObjectName(QStringLiteral("btnTrendResetZoom"));
+    btnReset->setToolTip(QStringLiteral("Drag across the plot to zoom in; right-click zooms out"));
+    connect(btnReset, &QPushButton::clicked, this, &TrendView::resetZoom);
+    auto* btnCsv = new QPushButton(QStringLiteral("Export CSV..."));
+    btnCsv->setObjectName(QStringLiteral("btnTrendExportCsv"));
+    connect(btnCsv, &QPushButton::clicked, this, &TrendView::exportCsv);
+    auto* btnPng = new QPushButton(QStringLiteral("Save Plot as PNG..."));
+    btnPng->setObjectName(QStringLiteral("btnTrendExportPng"));
+    connect(btnPng, &QPushButton::clicked, this, &TrendView::exportPng);
+    auto* commands = new QHBoxLayout;
+    commands->addWidget(btnPause_);
+    commands->addWidget(cboSpan_);
+    commands->addWidget(btnReset);
+    commands->addStretch();
+    commands->addWidget(btnCsv);
+    commands->addWidget(btnPng);
+
+    chart_ = new QChart;
+    chart_->legend()->setAlignment(Qt::AlignBottom);
+    chart_->setMargins(QMargins(4, 4, 4, 4));
+    timeAxis_ = new QDateTimeAxis;
+    timeAxis_->setFormat(QStringLiteral("HH:mm:ss"));
+    timeAxis_->setTitleText(QStringLiteral("Time"));
+    chart_->addAxis(timeAxis_, Qt::AlignBottom);
+    // A zoom by the person stops the plot from following the newest records.
+    connect(timeAxis_, &QDateTimeAxis::rangeChanged, this, [this] {
+        if (!settingAxes_)
+            following_ = false;
+    });
+    chartView_ = new QChartView(chart_);
+    chartView_->setObjectName(QStringLiteral("chtTrend"));
+    chartView_->setRenderHint(QPainter::Antialiasing);
+    chartView_->setRubberBand(QChartView::HorizontalRubberBand);
+
+    auto* right = new QVBoxLayout;
+    right->addLayout(commands);
+    right->addWidget(chartView_, 1);
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(scroll);
+    layout->addLayout(right, 1);
+
+    connect(&store_, &TrendStore::appended, this, &TrendView::onAppended);
+    connect(&store_, &TrendStore::cleared, this, &TrendView::rebuild);
+    rebuild();
+}
+
+QList<int> TrendView::tickedChannels() const {
+    QList<int> out;
+    for (int c = 0; c < checks_.size(); ++c) {
+        if (checks_[c]->isChecked())
+            out.append(c);
+    }
+    return out;
+}
+
+void TrendView::setChannelTicked(int channel, bool ticked) {
+    if (channel >= 0 && channel < checks_.size())
+        checks_[channel]->setChecked(ticked);
+}
+
+int TrendView::spanSeconds() const {
+    return cboSpan_->currentData().toInt();
+}
+
+int TrendView::pointCount(int channel) const {
+    for (const Plot& p : plots_) {
+        if (p.channel == channel)
+            return int(p.series->count());
+    }
+    return -1;
+}
+
+void TrendView::setPaused(bool paused) {
+    paused_ = paused;
+    btnPause_->setText(paused ? QStringLiteral("Resume") : QStringLiteral("Pause"));
+    // Back from a pause, the plot catches up with what was recorded meanwhile.
+    if (!paused)
+        rebuild();
+}
+
+void TrendView::resetZoom() {
+    following_ = true;
+    rebuild();
+}
+
+void TrendView::rebuild() {
+    for (const Plot& p : plots_) {
+        chart_->removeSeries(p.series);
+        chart_->removeAxis(p.axis);
+        delete p.series;
+        delete p.axis;
+    }
+    plots_.clear();
+
+    const QList<TrendChannel>& channels = trendChannels();
+    const qint64 from =
+        store_.isEmpty() ? 0 : store_.samples().back().msecs - qint64(spanSeconds()) * 1000;
+    int side = 0;
+    for (int c : tickedChannels()) {
+        auto* series = new QLineSeries;
+        series->setName(channels[c].name);
+        QList<QPointF> points;
+        for (const TrendStore::Sample& s : store_.samples()) {
+            const std::optional<double>& v = s.values[size_t(channels[c].field - 1)];
+            if (v && s.msecs >= from)
+                points.append(QPointF(double(s.msecs), *v));
+        }
+        series->replace(points);
+        chart_->addSeries(series);
+        auto* axis = new QValueAxis;
+        axis->setTitleText(channels[c].name);
+        chart_->addAxis(axis, side++ % 2 == 0 ? Qt::AlignLeft : Qt::AlignRight);
+        series->attachAxis(timeAxis_);
+        series->attachAxis(axis);
+        // The axis carries its series' colour, so four scales on one plot stay readable.
+        axis->setLabelsColor(series->pen().color());
+        axis->setTitleBrush(series->pen().color());
+        plots_.append({c, series, axis});
+    }
+    fitAxes();
+}
+
+void TrendView::onAppended(const TrendStore::Sample& sample) {
+    if (paused_)
+        return;
+    const QList<TrendChannel>& channels = trendChannels();
+    const qint64 from = sample.msecs - qint64(spanSeconds()) * 1000;
+    for (const Plot& p : plots_) {
+        if (const std::optional<double>& v = sample.values[size_t(channels[p.channel].field - 1)])
+            p.series->append(double(sample.msecs), *v);
+        // Points older than the span leave the plot (the store keeps them for export).
+        int old = 0;
+        while (old < p.series->count() && p.series->at(old).x() < double(from))
+            ++old;
+        if (old > 0 && following_)
+            p.series->removePoints(0, old);
+    }
+    fitAxes();
+}
+
+void TrendView::fitAxes() {
+    if (!following_)
+        return;
+    settingAxes_ = true;
+    const qint64 last =
+        store_.isEmpty() ? QDateTime::currentMSecsSinceEpoch() : store_.samples().back().msecs;
+    const qint64 first = last - qint64(spanSeconds()) * 1000;
+    timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(first),
+                        QDateTime::fromMSecsSinceEpoch(std::max(last, first + 1000)));
+    for (const Plot& p : plots_) {
+        double lo = 0;
+        double hi = 0;
+        bool any = false;
+        for (const QPointF& pt : p.series->points()) {
+            lo = any ? std::min(lo, pt.y()) : pt.y();
+            hi = any ? std::max(hi, pt.y()) : pt.y();
+            any = true;
+        }
+        // A flat reading still gets a readable scale around it.
+        const double pad = hi > lo ? (hi - lo) * 0.1 : std::max(std::abs(hi) * 0.05, 1.0);
+        p.axis->setRange(lo - pad, hi + pad);
+    }
+    settingAxes_ = false;
+}
+
+void TrendView::reportWriteFailure(const QString& path, const QString& reason) {
+    prompts_.messageBox(QStringLiteral("The file %1 could not be written: %2").arg(path, reason),
+                        kExportFailedTitle, MsgIcon::Exclamation);
+}
+
+void TrendView::exportCsv() {
+    const QString path = prompts_.saveFileName(QStringLiteral("Export Trend Data"), QString(),
+                                               QStringLiteral("CSV files (*.csv)"));
+    if (!path.isEmpty())
+        exportCsvTo(path);
+}
+
+void TrendView::exportPng() {
+    const QString path = prompts_.saveFileName(QStringLiteral("Save Trend Plot"), QString(),
+                                               QStringLiteral("PNG images (*.png)"));
+    if (!path.isEmpty())
+        exportPngTo(path);
+}
+
+bool TrendView::exportCsvTo(const QString& path) {
+    QList<int> all;
+    for (int c = 0; c < trendChannels().size(); ++c)
+        all.append(c);
+    QString error;
+    if (store_.writeCsv(path, all, &error))
+        return true;
+    reportWriteFailure(path, error);
+    return false;
+}
+
+bool TrendView::exportPngTo(const QString& path) {
+    if (chartView_->grab().save(path, "PNG"))
+        return true;
+    reportWriteFailure(path, QStringLiteral("the image could not be saved there"));
+    return false;
+}
+
+} // namespace zvr
