@@ -1,15 +1,20 @@
 // zvr100-bench: runs the program's own link logic against the simulated unit in a child
 // process with wire pacing, and prints one "name: value" line per figure.
 
+#include "app/program.h"
+#include "app/shell_host.h"
 #include "common/user_prompts.h"
 #include "link/command_link.h"
 #include "link/qt_serial_port.h"
+#include "screens/metering_screen.h"
 #include "settings/setting_groups.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <ctime>
@@ -39,7 +44,9 @@ public:
     void beep() override {}
 };
 
-double processCpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+double processCpuSeconds() {
+    return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+}
 
 void print(const char* name, double value) {
     QTextStream(stdout) << name << ": " << QString::number(value, 'f', 3) << Qt::endl;
@@ -49,7 +56,8 @@ void print(const char* name, double value) {
 class SimProcess {
 public:
     bool start(const QStringList& args) {
-        const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/zvr100-sim");
+        const QString program =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/zvr100-sim");
         process_.setProgram(program);
         process_.setArguments(args);
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -88,8 +96,7 @@ struct Session {
 
     bool open(const QString& path, int baud) {
         port.setDevicePath(path);
-        if (!port.setPortOpen(true) ||
-            !port.setSettings(QStringLiteral("%1,N,8,1").arg(baud))) {
+        if (!port.setPortOpen(true) || !port.setSettings(QStringLiteral("%1,N,8,1").arg(baud))) {
             QTextStream(stderr) << "cannot open " << path << '\n';
             return false;
         }
@@ -112,7 +119,8 @@ int benchReadAll() {
     QStringList commands;
     for (int g = kFirstGroup; g <= kLastStoredGroup; ++g) {
         for (int p : settingGroup(g).logonReads)
-            commands << QStringLiteral("Read %1 %2=").arg(QLatin1String(settingGroup(g).code)).arg(p);
+            commands
+                << QStringLiteral("Read %1 %2=").arg(QLatin1String(settingGroup(g).code)).arg(p);
     }
 
     // One exchange first so that the line is settled before timing starts.
@@ -132,7 +140,8 @@ int benchReadAll() {
     const double seconds = wall.nsecsElapsed() / 1e9;
     const double cpu = processCpuSeconds() - cpu0;
 
-    const qint64 chars = (s.link->charactersSent() - sent0) + (s.link->charactersReceived() - received0);
+    const qint64 chars =
+        (s.link->charactersSent() - sent0) + (s.link->charactersReceived() - received0);
     const double wireBound = chars * 10.0 / kBaud;
     print("read-all-commands", commands.size());
     print("read-all-failures", failures);
@@ -164,22 +173,113 @@ int benchWait() {
     return reply == CommandLink::kTimeout ? 0 : 1;
 }
 
+// The screens as the metering poll needs them: the metering screen is the one shown.
+class BenchHost : public ShellHost {
+public:
+    void ShowPasswordForm() override {}
+    void ShowPortForm() override {}
+    void UnloadPortForm() override {}
+    void ShowNewVersionForm() override {}
+    void ShowChangePasswordForm() override {}
+    void ShowScreen(int n) override { tag = n; }
+    int ActiveScreenTag() const override { return tag; }
+    void ShowActiveScreen() override {}
+    void HideActiveScreen() override {}
+    void ShowScreenValues(int) override {}
+    int tag = MeteringScreen::kTag;
+};
+
+// The metering poll against the paced unit, with the trend page on screen: mean cycle time,
+// its ratio to the pause plus the wire time of the cycle's five exchanges, and CPU use.
+int benchMetering() {
+    constexpr int kBaud = 4800;
+    constexpr int kCycles = 12;
+    SimProcess sim;
+    if (!sim.start({QStringLiteral("--pacing")}))
+        return 1;
+    QTemporaryDir dir;
+    QtSerialPort port;
+    BenchPrompts prompts;
+    BenchHost host;
+    Program program(port, prompts, host, dir.filePath(QStringLiteral("Confirm.ini")));
+    port.setDevicePath(sim.path());
+    if (!port.setPortOpen(true) || !port.setSettings(QStringLiteral("%1,N,8,1").arg(kBaud))) {
+        QTextStream(stderr) << "cannot open " << sim.path() << '\n';
+        return 1;
+    }
+    program.linkState.CommOpen = true;
+    program.state.CurrentScreen = MeteringScreen::kTag;
+
+    MeteringScreen screen(program);
+    screen.resize(1000, 720);
+    screen.tabMetering()->setCurrentIndex(MeteringScreen::kTrendPage);
+    screen.show();
+    screen.Activate();
+
+    // Timing runs from the end of the first poll to the end of the last, so start-up is out.
+    QElapsedTimer wall;
+    double cpu0 = 0;
+    qint64 chars0 = 0;
+    double seconds = 0;
+    double cpu = 0;
+    qint64 chars = 0;
+    int polls = 0;
+    const auto totalChars = [&] {
+        return program.link.charactersSent() + program.link.charactersReceived();
+    };
+    QObject::connect(&program.metering, &MeteringPoll::displayChanged, [&] {
+        if (program.state.PollCount == polls)
+            return; // not a poll (display on or off)
+        polls = program.state.PollCount;
+        if (polls == 1) {
+            wall.start();
+            cpu0 = processCpuSeconds();
+            chars0 = totalChars();
+        } else if (polls == kCycles + 1) {
+            seconds = wall.nsecsElapsed() / 1e9;
+            cpu = processCpuSeconds() - cpu0;
+            chars = totalChars() - chars0;
+            program.state.MeteringActive = false;
+        }
+    });
+    program.state.MeteringActive = true;
+    program.metering.ToggleMetering();
+    if (polls < kCycles + 1) {
+        QTextStream(stderr) << "metering stopped after " << polls << " polls\n";
+        return 1;
+    }
+
+    const double cycle = seconds / kCycles;
+    const double wire = double(chars) / kCycles * 10.0 / kBaud;
+    print("metering-cycles", kCycles);
+    print("metering-cycle-seconds", cycle);
+    print("metering-wire-seconds", wire);
+    print("metering-cycle-ratio", cycle / (MeteringPoll::kCycleDelayMs / 1000.0 + wire));
+    print("metering-cpu-percent", 100.0 * cpu / seconds);
+    print("metering-trend-samples", double(program.metering.trends().samples().size()));
+    return program.state.NoDataCount == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // The metering figure shows the trend page; without a display run with
+    // QT_QPA_PLATFORM=offscreen.
+    QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zvr100-bench"));
     const std::map<QString, std::function<int()>> benches = {
         {QStringLiteral("read-all"), benchReadAll},
         {QStringLiteral("wait"), benchWait},
+        {QStringLiteral("metering"), benchMetering},
     };
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Measures the link against the simulated unit (zvr100-sim, started as a "
                        "child process from this program's folder).\nNo argument runs every "
-                       "figure; a name runs one: read-all, wait."));
+                       "figure; a name runs one: read-all, wait, metering."));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("name"), QStringLiteral("read-all or wait"),
+    parser.addPositionalArgument(QStringLiteral("name"),
+                                 QStringLiteral("read-all, wait or metering"),
                                  QStringLiteral("[name]"));
     parser.process(app);
 
