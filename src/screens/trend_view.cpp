@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -160,6 +161,8 @@ void TrendView::resetZoom() {
 }
 
 void TrendView::rebuild() {
+    // Attaching series moves the axes; that is no zoom by the person.
+    const QScopedValueRollback<bool> guard(settingAxes_, true);
     for (const Plot& p : plots_) {
         chart_->removeSeries(p.series);
         chart_->removeAxis(p.axis);
@@ -217,6 +220,7 @@ void TrendView::onAppended(const TrendStore::Sample& sample) {
 void TrendView::fitAxes() {
     if (!following_)
         return;
+    const bool outer = settingAxes_;
     settingAxes_ = true;
     const qint64 last =
         store_.isEmpty() ? QDateTime::currentMSecsSinceEpoch() : store_.samples().back().msecs;
@@ -236,7 +240,7 @@ void TrendView::fitAxes() {
         const double pad = hi > lo ? (hi - lo) * 0.1 : std::max(std::abs(hi) * 0.05, 1.0);
         p.axis->setRange(lo - pad, hi + pad);
     }
-    settingAxes_ = false;
+    settingAxes_ = outer;
 }
 
 void TrendView::reportWriteFailure(const QString& path, const QString& reason) {
