@@ -6,6 +6,7 @@
 #include "files/settings_file.h"
 #include "link/qt_serial_port.h"
 #include "screens/analysis_screen.h"
+#include "screens/metering_poll.h"
 #include "scripted_prompts.h"
 #include "settings/setting_groups.h"
 #include "sim/simulated_unit.h"
@@ -97,9 +98,14 @@ private slots:
                 prompts.clear();
                 prompts.answers.enqueue(MsgAnswer::Yes);
                 unit->clearLog();
-                if (viaMeteringMenu)
+                if (viaMeteringMenu) {
+                    // Metering starts once the acquisition has ended; one record of it will do.
+                    connect(
+                        &program().metering, &MeteringPoll::recordDecoded, this,
+                        [this] { program().state.MeteringActive = false; },
+                        Qt::SingleShotConnection);
                     window->findChild<QAction*>(QStringLiteral("mnuMeteringEnable"))->trigger();
-                else
+                } else
                     window->SelectScreen(0);
             },
             [&] { window->SelectScreen(3); });
