@@ -92,7 +92,7 @@ private slots:
     }
 
     void firstPollHeldBackThenReadings() {
-        logOn();
+        logOn([](sim::SimulatedUnit& u) { u.setMeteringRecord(unitRecord({})); });
         openScreen();
         QStringList vavg;
         QList<int> heartbeat;
