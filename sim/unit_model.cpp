@@ -260,8 +260,11 @@ QStringList UnitModel::tableCommand(const QByteArray& key, bool& known) {
     known = true;
     if (key.isEmpty())
         return {};
-    if (key == "STATUS")
-        return {QString::number(status_)};
+    if (key == "STATUS") {
+        // An alarm the unit raises shows in its status word as well as in its metering record.
+        constexpr int kAlarmBits = 64 | 32 | 16 | 8 | 4;
+        return {QString::number(status_ | (records_.alarmBits() & kAlarmBits))};
+    }
     if (key == "GF-VER")
         return {QStringLiteral("ZVR-100 DIGITAL VOLTAGE REGULATOR"),
                 QStringLiteral("STYLE ZVR-100-N%1").arg(sensingCurrent_),

@@ -195,6 +195,8 @@ private slots:
         unit.records().setAlarmBits(64 + 8);
         QCOMPARE(record(unit, "PCMT")[19], double(72 + modeBits));
         QCOMPARE(record(unit, "PCET")[4], double(72 + modeBits));
+        // The alarm shows in the status word too; the mode bits do not.
+        QCOMPARE(unit.execute("STATUS"), QByteArray("STATUS\r\n72\r\n>"));
     }
 
     // A set-point edit acts at once: the voltage starts to move on the next step of time and
