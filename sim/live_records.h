@@ -20,7 +20,9 @@ struct RecordScale {
 // them, with optional measurement noise, the alarm and switch words, and spikes on request.
 class LiveRecords {
 public:
-    static constexpr double kDefaultNoise = 0.001; // relative, one standard deviation
+    // Relative, one standard deviation: about a count of the voltage reading at 120 V, as a
+    // steady generator reads.
+    static constexpr double kDefaultNoise = 0.0002;
     static constexpr double kNoLoadFieldVolts = 25.0;
     static constexpr double kNoLoadFieldAmps = 1.5;
     static constexpr int kMeteringFields = 21;

@@ -27,8 +27,24 @@ std::optional<double> firstCrossing(const std::vector<QPointF>& s, double level,
 
 } // namespace
 
+double ReadingResolution(const std::vector<QPointF>& samples) {
+    std::vector<double> values;
+    values.reserve(samples.size());
+    for (const QPointF& p : samples)
+        values.push_back(p.y());
+    std::sort(values.begin(), values.end());
+    double smallest = 0.0;
+    for (std::size_t i = 1; i < values.size(); ++i) {
+        const double d = values[i] - values[i - 1];
+        // Differences below this are rounding of the scaling, not a step of the reading.
+        if (d > 1e-9 * std::max(1.0, std::abs(values[i])) && (smallest == 0.0 || d < smallest))
+            smallest = d;
+    }
+    return smallest;
+}
+
 StepFigures ComputeStepFigures(const std::vector<QPointF>& samples, double stepTime, double initial,
-                               double target) {
+                               double target, double resolution) {
     StepFigures f;
     std::vector<QPointF> s;
     for (const QPointF& p : samples)
@@ -62,7 +78,7 @@ StepFigures ComputeStepFigures(const std::vector<QPointF>& samples, double stepT
             peak = p.y();
     f.overshootPercent = std::max(0.0, sign * (peak - f.finalValue) / std::abs(change) * 100.0);
 
-    const double band = 0.02 * std::abs(change);
+    const double band = std::max(0.02 * std::abs(change), resolution);
     f.settled = std::abs(s.back().y() - f.finalValue) <= band;
     f.settlingTime = 0.0;
     for (std::size_t i = s.size(); i-- > 0;) {

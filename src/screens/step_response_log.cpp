@@ -65,7 +65,8 @@ StepFigures StepResponseLog::Figures(size_t k) const {
     }
     if (!std::isfinite(initial))
         return {};
-    return ComputeStepFigures(points, step.time, initial, step.target);
+    // The readings come in counts of the unit's meter; the settling band is never narrower.
+    return ComputeStepFigures(points, step.time, initial, step.target, ReadingResolution(points));
 }
 
 QString StepResponseLog::FiguresText(size_t k, QChar sep) const {

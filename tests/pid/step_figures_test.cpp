@@ -28,6 +28,7 @@ private slots:
     void firstOrderResponse();
     void underdampedSecondOrder();
     void stepDownAndOffset();
+    void bandNeverFinerThanTheReadings();
     void degenerateInputs();
 };
 
@@ -69,6 +70,25 @@ void StepFiguresTest::stepDownAndOffset() {
     QVERIFY(std::abs(f.finalValue - 41.0) < 1e-3);
     QVERIFY(std::abs(f.finalError - (-1.0)) < 1e-3);
     QVERIFY(std::abs(f.riseTime - 2 * std::log(9.0)) < 0.1);
+}
+
+// 120 V -> 122.4 V read in tenths of a volt: 2 % of the step is 0.048 V, finer than one count,
+// so a reading that ends flickering between two counts still settles.
+void StepFiguresTest::bandNeverFinerThanTheReadings() {
+    int n = 0;
+    const auto y = [&n](double t) {
+        const double exact = t < 0 ? 120.0 : 120.0 + 2.4 * (1 - std::exp(-t / 0.3));
+        // Settled, the last count flickers: 122.4, 122.5, 122.4, ...
+        return std::round(exact * 10) / 10 + (t > 3 && n++ % 2 ? 0.1 : 0.0);
+    };
+    const Samples s = sampled(y, 0.2, 20.0);
+    QVERIFY(std::abs(ReadingResolution(s) - 0.1) < 1e-9);
+    QVERIFY(!ComputeStepFigures(s, 1.0, 120.0, 122.4).settled);
+    const StepFigures f = ComputeStepFigures(s, 1.0, 120.0, 122.4, ReadingResolution(s));
+    QVERIFY(f.valid);
+    QVERIFY(f.settled);
+    QVERIFY(f.settlingTime > 0.5 && f.settlingTime < 2.0);
+    QCOMPARE(ReadingResolution({{0, 1}, {1, 1}}), 0.0);
 }
 
 void StepFiguresTest::degenerateInputs() {
