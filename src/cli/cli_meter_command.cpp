@@ -99,7 +99,11 @@ void PollMeteringRows(CliSession& s) {
                 out += textRow(msecs, p.state) + QLatin1Char('\n');
             }
             s.prompts().clearProgressLine();
-            WriteStdout(out.toUtf8());
+            if (!WriteStdout(out.toUtf8())) {
+                s.outcome().fail(ExitUsage, QStringLiteral("standard output could not be written"));
+                stop();
+                return;
+            }
             if (r.count > 0 && ++rows >= r.count)
                 stop();
         });
@@ -131,7 +135,7 @@ void PollMeteringRows(CliSession& s) {
                          QStringLiteral("the unit answered %1 metering requests in a row without "
                                         "a record")
                              .arg(MeteringPoll::kMaxNoData));
-    else if (!interrupt.interrupted() && r.count > 0 && rows < r.count)
+    else if (!interrupt.interrupted() && s.outcome().ok() && r.count > 0 && rows < r.count)
         s.outcome().fail(
             ExitLinkFailure,
             QStringLiteral("metering stopped after %1 of %2 records").arg(rows).arg(r.count));
