@@ -135,6 +135,13 @@ const QList<CommandInfo>& commands() {
          QStringLiteral("Commit the unit's working settings to its non-volatile memory."),
          {},
          {}},
+        {QStringLiteral("meter"),
+         QStringLiteral("Poll metering records and print one row per record with the display "
+                        "texts (or CSV with the numbers), until --count records or Ctrl-C. The "
+                        "first record after start only shows the spike filter's zeros and is "
+                        "left out."),
+         {},
+         {QStringLiteral("count"), QStringLiteral("csv")}},
         {QStringLiteral("pid"),
          QStringLiteral("Compute the PID gains KP, KI, KD and Kg from the time constants, as the "
                         "PID window does."),

@@ -1,6 +1,7 @@
 #include "cli/cli_commands.h"
 
 #include "cli/cli_file_commands.h"
+#include "cli/cli_meter_command.h"
 #include "cli/cli_session.h"
 #include "common/number_format.h"
 #include "common/numeric_picture.h"
@@ -139,10 +140,11 @@ void pidGains(CliSession& s) {
 
 void RunCommand(CliSession& session) {
     static const std::map<QString, std::function<void(CliSession&)>> run = {
-        {QStringLiteral("read"), ReadSettingsFile}, {QStringLiteral("write"), WriteSettingsFile},
-        {QStringLiteral("diff"), DiffSettingsFile}, {QStringLiteral("report"), WriteReport},
-        {QStringLiteral("get"), getSetting},        {QStringLiteral("set"), setSetting},
-        {QStringLiteral("save"), saveSettings},     {QStringLiteral("pid"), pidGains},
+        {QStringLiteral("read"), ReadSettingsFile},  {QStringLiteral("write"), WriteSettingsFile},
+        {QStringLiteral("diff"), DiffSettingsFile},  {QStringLiteral("report"), WriteReport},
+        {QStringLiteral("get"), getSetting},         {QStringLiteral("set"), setSetting},
+        {QStringLiteral("save"), saveSettings},      {QStringLiteral("pid"), pidGains},
+        {QStringLiteral("meter"), PollMeteringRows},
     };
     const auto it = run.find(session.request().command);
     if (it == run.end())

@@ -118,6 +118,8 @@ private slots:
             << args("--port %PORT% set set 14 1.5") << zvr << 0 << 2 << "whole number";
         QTest::newRow("missing argument")
             << args("--port %PORT% set set 14") << zvr << 0 << 2 << "GROUP PARAM VALUE";
+        QTest::newRow("no records to count")
+            << args("--port %PORT% meter --count 0") << zvr << 0 << 2 << "--count takes";
         QTest::newRow("no unit given")
             << args("get set 2") << zvr << 0 << 2 << "--port PATH or --simulator";
         QTest::newRow("both units given")
@@ -179,10 +181,10 @@ private slots:
     void helpForEveryCommand() {
         const CliRun general = runCli({QStringLiteral("--help")});
         QCOMPARE(general.exitCode, 0);
-        const QStringList commands = {QStringLiteral("read"), QStringLiteral("write"),
-                                      QStringLiteral("diff"), QStringLiteral("report"),
-                                      QStringLiteral("get"),  QStringLiteral("set"),
-                                      QStringLiteral("save"), QStringLiteral("pid")};
+        const QStringList commands = {
+            QStringLiteral("read"),   QStringLiteral("write"), QStringLiteral("diff"),
+            QStringLiteral("report"), QStringLiteral("get"),   QStringLiteral("set"),
+            QStringLiteral("save"),   QStringLiteral("meter"), QStringLiteral("pid")};
         for (const QString& command : commands) {
             QVERIFY2(general.out.contains("\n  " + command.toLatin1() + ' '), qPrintable(command));
             for (const QStringList& args : {QStringList{command, QStringLiteral("--help")},

@@ -1,0 +1,144 @@
+#include "cli/cli_meter_command.h"
+
+#include "cli/cli_session.h"
+#include "cli/interrupt_watch.h"
+#include "cli/terminal_io.h"
+#include "screens/metering_decode.h"
+#include "screens/metering_poll.h"
+#include "screens/trend_store.h"
+#include "settings/settings_transfer.h"
+
+#include <QDateTime>
+
+namespace zvr::cli {
+
+namespace {
+
+// The sensing settings the readings are scaled with (see MeteringScales::fromStore).
+constexpr int kScaleParams[] = {10, 14, 15, 17};
+
+QList<int> allChannels() {
+    QList<int> channels;
+    for (int c = 0; c < trendChannels().size(); ++c)
+        channels << c;
+    return channels;
+}
+
+// One record as the trend page exports it: the header line, then the row.
+QStringList csvLines(qint64 msecs, const MeteringValues& values) {
+    TrendStore one;
+    one.append(msecs, values);
+    return one.toCsv(allChannels()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// The texts the metering screen shows for the same readings, tab-separated.
+QString textRow(qint64 msecs, const ProgramState& state) {
+    QStringList cells = {
+        QDateTime::fromMSecsSinceEpoch(msecs).toString(QStringLiteral("HH:mm:ss"))};
+    for (const TrendChannel& c : trendChannels())
+        cells << state.MeterText[size_t(c.field - 1)];
+    return cells.join(QLatin1Char('\t'));
+}
+
+QString textHeader() {
+    QStringList cells = {QStringLiteral("Time")};
+    for (const TrendChannel& c : trendChannels())
+        cells << c.name;
+    return cells.join(QLatin1Char('\t'));
+}
+
+} // namespace
+
+void PollMeteringRows(CliSession& s) {
+    if (!s.logOn(false))
+        return;
+    Program& p = s.program();
+    const CliRequest& r = s.request();
+
+    // The readings are scaled with the unit's PT and CT ratios and sensing current, not the
+    // program's defaults; these four are all the scaling needs, so no whole read.
+    for (int param : kScaleParams) {
+        p.transfer.ReadSetting(GroupCnf, param);
+        if (!p.linkState.LastReadOK ||
+            !p.linkState.ReplyBuffer.contains(QString::number(param) + QLatin1Char('='))) {
+            s.outcome().fail(ExitLinkFailure,
+                             QStringLiteral("could not read '%1' before metering")
+                                 .arg(SettingsTransfer::ReadCommand(GroupCnf, param)));
+            return;
+        }
+    }
+
+    int records = 0;
+    int rows = 0;
+    int pollsWithoutRecord = 0;
+    bool recordThisPoll = false;
+    auto lastPoll = p.state.PollCount;
+    bool refused = false;
+    InterruptWatch interrupt;
+    const auto stop = [&p] { p.state.MeteringActive = false; };
+    QObject::connect(&interrupt, &InterruptWatch::interruptRequested, &interrupt, stop);
+    const QMetaObject::Connection printer = QObject::connect(
+        &p.metering, &MeteringPoll::recordDecoded, &interrupt, [&](const MeteringValues& values) {
+            recordThisPoll = true;
+            // The spike filter starts from zero, so the first record shows zeros that were never
+            // measured (the screen shows them too): a log leaves it out.
+            if (++records == 1)
+                return;
+            const qint64 msecs = p.metering.trends().isEmpty()
+                                     ? QDateTime::currentMSecsSinceEpoch()
+                                     : p.metering.trends().samples().back().msecs;
+            QString out;
+            if (r.csv) {
+                const QStringList lines = csvLines(msecs, values);
+                if (rows == 0)
+                    out += lines.value(0) + QLatin1Char('\n');
+                out += lines.value(1) + QLatin1Char('\n');
+            } else {
+                if (rows == 0)
+                    out += textHeader() + QLatin1Char('\n');
+                out += textRow(msecs, p.state) + QLatin1Char('\n');
+            }
+            s.prompts().clearProgressLine();
+            if (!WriteStdout(out.toUtf8())) {
+                s.outcome().fail(ExitUsage, QStringLiteral("standard output could not be written"));
+                stop();
+                return;
+            }
+            if (r.count > 0 && ++rows >= r.count)
+                stop();
+        });
+    // The poll only gives up on a silent unit; one that answers every record with an error would
+    // keep it going for ever with nothing to print.
+    const QMetaObject::Connection watcher =
+        QObject::connect(&p.metering, &MeteringPoll::displayChanged, &interrupt, [&] {
+            if (p.state.PollCount == lastPoll)
+                return; // the display switched on or off: no poll
+            lastPoll = p.state.PollCount;
+            pollsWithoutRecord = recordThisPoll ? 0 : pollsWithoutRecord + 1;
+            recordThisPoll = false;
+            if (pollsWithoutRecord >= MeteringPoll::kMaxNoData && !refused) {
+                refused = true;
+                stop();
+            }
+        });
+
+    // Metering > Enable Metering: the poll runs until it is told to stop or the link ends.
+    p.state.MeteringActive = true;
+    p.metering.ToggleMetering();
+    QObject::disconnect(printer);
+    QObject::disconnect(watcher);
+
+    if (!p.linkState.isCommOpen())
+        s.outcome().fail(ExitLinkFailure, QStringLiteral("metering stopped: the link was lost"));
+    else if (refused)
+        s.outcome().fail(ExitRefused,
+                         QStringLiteral("the unit answered %1 metering requests in a row without "
+                                        "a record")
+                             .arg(MeteringPoll::kMaxNoData));
+    else if (!interrupt.interrupted() && s.outcome().ok() && r.count > 0 && rows < r.count)
+        s.outcome().fail(
+            ExitLinkFailure,
+            QStringLiteral("metering stopped after %1 of %2 records").arg(rows).arg(r.count));
+}
+
+} // namespace zvr::cli

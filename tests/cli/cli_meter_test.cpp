@@ -1,0 +1,146 @@
+// zvr100-cli meter against the simulated unit's metering records.
+
+#include "cli_process.h"
+#include "screens/trend_store.h"
+#include "settings/settings_store.h"
+#include "test_registry.h"
+
+#include <QProcess>
+#include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#endif
+
+using namespace zvr;
+using test::CliRun;
+using test::runCli;
+
+namespace {
+
+// A fixed record: 120.0 V on the unit's scale for every voltage, 0.8 power factor, 60 Hz.
+const QStringList kRecord = {"1200", "1201", "1199", "1200", "500",  "1040", "832",
+                             "624",  "800",  "600",  "1200", "2500", "1500", "24000",
+                             "0",    "0",    "0",    "0",    "35",   "0",    "100"};
+
+int column(const QString& name) {
+    const QList<TrendChannel>& channels = trendChannels();
+    for (int c = 0; c < channels.size(); ++c) {
+        if (channels[c].name == name)
+            return c + 1; // after the time
+    }
+    return -1;
+}
+
+} // namespace
+
+class CliMeterTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void headerAndRows_data() {
+        QTest::addColumn<bool>("csv");
+        QTest::addColumn<QString>("vavg");
+        QTest::addColumn<QString>("pf");
+        // The generator PT ratio 2.00 doubles the voltages: the unit's ratio, not the default.
+        QTest::newRow("csv") << true << QStringLiteral("240") << QStringLiteral("0.8");
+        QTest::newRow("display texts")
+            << false << QStringLiteral("240.0") << QStringLiteral("0.800");
+    }
+    void headerAndRows() {
+        QFETCH(bool, csv);
+        QFETCH(QString, vavg);
+        QFETCH(QString, pf);
+        auto unit = test::startUnit();
+        QVERIFY(unit);
+        unit->setMeteringRecord(kRecord);
+        unit->setValue(GroupCnf, 14, 200);
+        QStringList args = {QStringLiteral("--port"), unit->devicePath(), QStringLiteral("meter"),
+                            QStringLiteral("--count"), QStringLiteral("3")};
+        if (csv)
+            args << QStringLiteral("--csv");
+        const CliRun run = runCli(args);
+        QCOMPARE(run.exitCode, 0);
+        const QStringList lines =
+            QString::fromUtf8(run.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 4);
+        const QChar sep = csv ? QLatin1Char(',') : QLatin1Char('\t');
+        const QStringList header = lines[0].split(sep);
+        QCOMPARE(header.size(), int(trendChannels().size()) + 1);
+        QCOMPARE(header[0], QStringLiteral("Time"));
+        // Every row holds the readings, the first one too: the filter's zeros are not printed.
+        for (const QString& line : lines.mid(1)) {
+            const QStringList cells = line.split(sep);
+            QCOMPARE(cells.size(), header.size());
+            QCOMPARE(cells[column(QStringLiteral("Vavg (V)"))], vavg);
+            QCOMPARE(cells[column(QStringLiteral("Power factor"))], pf);
+        }
+        // One more record than rows: the first only primes the spike filter.
+        QCOMPARE(unit->commandTexts().count(QStringLiteral("PCMT")), 4);
+    }
+
+    // Ctrl-C ends an endless run cleanly: done, and no half row.
+    void interruptEndsTheRun() {
+#ifdef Q_OS_UNIX
+        auto unit = test::startUnit();
+        QVERIFY(unit);
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZVR100_PASSWORD"), QStringLiteral("zvr"));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(ZVR100_CLI_PATH),
+                      {QStringLiteral("--port"), unit->devicePath(), QStringLiteral("meter"),
+                       QStringLiteral("--csv")});
+        QVERIFY(process.waitForStarted(30000));
+        QByteArray out;
+        while (out.count('\n') < 2 && process.waitForReadyRead(60000))
+            out += process.readAllStandardOutput();
+        QCOMPARE(out.count('\n'), 2); // the header and a row
+        ::kill(pid_t(process.processId()), SIGINT);
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        out += process.readAllStandardOutput();
+        QVERIFY(out.endsWith('\n'));
+#else
+        QSKIP("sends SIGINT");
+#endif
+    }
+
+    void failures_data() {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<int>("exitCode");
+        // A pulled adapter once metering starts: a link failure.
+        QTest::newRow("link lost") << 0 << 3;
+        // A unit that answers "?" to every record request: refused, not a run without end.
+        QTest::newRow("records refused") << 1 << 1;
+    }
+    void failures() {
+        QFETCH(int, fault);
+        QFETCH(int, exitCode);
+        auto unit = test::startUnit();
+        QVERIFY(unit);
+        sim::SimulatedUnit* u = unit.get();
+        unit->setCommandHook([u, fault](const sim::LogEntry& e) {
+            if (e.text != QLatin1String("PCMT"))
+                return;
+            sim::Faults faults;
+            if (fault == 0)
+                faults.hangUpAfter = 0;
+            else
+                faults.rejectAll = true;
+            u->setFaults(faults);
+        });
+        const CliRun run =
+            runCli({QStringLiteral("--port"), unit->devicePath(), QStringLiteral("meter"),
+                    QStringLiteral("--count"), QStringLiteral("2")});
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY2(run.lastError().startsWith(QStringLiteral("zvr100-cli: ")),
+                 qPrintable(run.errLines.join(QLatin1Char('\n'))));
+        QVERIFY(run.out.isEmpty());
+    }
+};
+
+ZVR_REGISTER_TEST(CliMeterTest)
+#include "cli_meter_test.moc"
