@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -90,21 +91,17 @@ constexpr std::array<ReadingItem, 16> kReadings = {{
     {"Power Factor", ""},
     {"PWM", "Regulator Output (%)"},
 }};
-// Where each reading sits in the grid of the first page (row, column), after the voltages.
-constexpr std::array<std::pair<int, int>, 12> kReadingPlaces = {{
-    {1, 0},
-    {1, 1},
-    {2, 0},
-    {2, 1},
-    {3, 0},
-    {3, 1},
-    {4, 0},
-    {4, 1},
-    {5, 0},
-    {5, 1},
-    {6, 0},
-    {6, 1},
-}};
+// The readings after the voltages, in two columns stacked at their own heights: generator and
+// field on the left; on the right the power readings, which have no caption of their own, share
+// one frame, and the regulator's own readings follow.
+constexpr std::array<int, 5> kLeftReadings = {4, 5, 9, 6, 7};
+constexpr std::array<int, 5> kPowerReadings = {8, 11, 12, 13, 14};
+constexpr std::array<int, 2> kRightReadings = {10, 15};
+
+// Compact frames: the readings and lamps fit the main window at its designed size.
+constexpr QMargins kFrameMargins(8, 2, 8, 4);
+constexpr int kFrameSpacing = 4;
+constexpr int kRowSpacing = 2;
 
 const std::array<QString, 7> kSignalTexts = {
     QStringLiteral("Overexcitation Shutdown"), QStringLiteral("Generator Overvoltage"),
@@ -139,14 +136,19 @@ MeteringScreen::MeteringScreen(Program& program, QWidget* parent)
     tabMetering_ = new QTabWidget(this);
     tabMetering_->setObjectName(QStringLiteral("tabMetering"));
 
+    // Readings and lamps side by side on top, the operation below; the page keeps its natural
+    // size on a larger window (the stretch takes the rest).
     auto* page = new QWidget;
     auto* grid = new QGridLayout(page);
+    grid->setContentsMargins(4, 4, 4, 4);
+    grid->setSpacing(kFrameSpacing);
     auto* readings = new QWidget(page);
     buildReadings(readings);
-    grid->addWidget(readings, 0, 0);
-    grid->addWidget(buildStatus(page), 0, 1);
-    grid->addWidget(buildOperation(page), 1, 0, 1, 2);
+    grid->addWidget(readings, 0, 0, Qt::AlignTop);
+    grid->addWidget(buildStatus(page), 0, 1, Qt::AlignTop);
+    grid->addWidget(buildOperation(page), 1, 0, 1, 2, Qt::AlignLeft);
     grid->setRowStretch(2, 1);
+    grid->setColumnStretch(2, 1);
     auto* scroll = new QScrollArea;
     scroll->setWidget(page);
     scroll->setWidgetResizable(true);
@@ -179,6 +181,8 @@ MeteringScreen::MeteringScreen(Program& program, QWidget* parent)
     bottom->addWidget(lblMeterCount_);
 
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 2);
+    layout->setSpacing(2);
     layout->addWidget(tabMetering_);
     layout->addLayout(bottom);
 
@@ -197,25 +201,53 @@ MeteringScreen::~MeteringScreen() {
 // Building
 
 void MeteringScreen::buildReadings(QWidget* page) {
-    auto* grid = new QGridLayout(page);
-    grid->setContentsMargins(0, 0, 0, 0);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(kRowSpacing);
     auto* voltages = new QGroupBox(QStringLiteral("Gen Voltage (V)"), page);
     auto* voltageRow = new QHBoxLayout(voltages);
-    grid->addWidget(voltages, 0, 0, 1, 2);
+    voltageRow->setContentsMargins(kFrameMargins);
+    voltageRow->setSpacing(8);
+    layout->addWidget(voltages);
+    auto* columns = new QHBoxLayout;
+    columns->setSpacing(kFrameSpacing);
+    layout->addLayout(columns);
+    std::array<QVBoxLayout*, 2> column{};
+    for (QVBoxLayout*& c : column) {
+        c = new QVBoxLayout;
+        c->setSpacing(kRowSpacing);
+        columns->addLayout(c);
+    }
+    auto* power = new QGroupBox(page);
+    auto* powerRows = new QVBoxLayout(power);
+    powerRows->setContentsMargins(kFrameMargins);
+    powerRows->setSpacing(kRowSpacing);
+
+    // Fixed value boxes, as wide as the longest text of their kind: the boxes line up and a
+    // changing value never moves the layout.
+    QFont bold = page->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const int valueWidth = metrics.horizontalAdvance(QStringLiteral("-00.00M")) + 8;
+    const int voltageWidth = metrics.horizontalAdvance(QStringLiteral("00.00k")) + 8;
 
     for (int k = 0; k < 16; ++k) {
         const ReadingItem& item = kReadings[size_t(k)];
         QWidget* frame = nullptr;
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(0, 0, 0, 0);
         if (k < 4) {
             frame = new QFrame(voltages);
             voltageRow->addWidget(frame);
+        } else if (*item.frame == '\0') {
+            frame = new QFrame(power);
         } else {
             frame = new QGroupBox(QString::fromLatin1(item.frame), page);
-            const auto [row, column] = kReadingPlaces[size_t(k - 4)];
-            grid->addWidget(frame, row, column);
+            row->setContentsMargins(kFrameMargins);
         }
+        frame->setLayout(row);
+        row->setSpacing(kFrameSpacing);
         frame->setObjectName(QStringLiteral("frmIterms%1").arg(k));
-        auto* row = new QHBoxLayout(frame);
         auto* unit = new QLabel(QString::fromLatin1(item.unit), frame);
         unit->setObjectName(QStringLiteral("lbIterm%1").arg(k));
         auto* value = new QLabel(frame);
@@ -223,10 +255,8 @@ void MeteringScreen::buildReadings(QWidget* page) {
         value->setFrameShape(QFrame::Panel);
         value->setFrameShadow(QFrame::Sunken);
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        value->setMinimumWidth(72);
-        QFont font = value->font();
-        font.setBold(true);
-        value->setFont(font);
+        value->setFont(bold);
+        value->setFixedWidth(k < 4 ? voltageWidth : valueWidth);
         row->addWidget(unit);
         row->addStretch();
         row->addWidget(value);
@@ -234,17 +264,32 @@ void MeteringScreen::buildReadings(QWidget* page) {
         lblSystems_[size_t(k)] = value;
         frmIterms_[size_t(k)] = frame;
     }
+    for (int k : kLeftReadings)
+        column[0]->addWidget(frmIterms_[size_t(k)]);
+    for (int k : kPowerReadings)
+        powerRows->addWidget(frmIterms_[size_t(k)]);
+    column[1]->addWidget(power);
+    for (int k : kRightReadings)
+        column[1]->addWidget(frmIterms_[size_t(k)]);
+    for (QVBoxLayout* c : column)
+        c->addStretch();
 }
 
 QWidget* MeteringScreen::buildStatus(QWidget* page) {
     auto* column = new QWidget(page);
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(kFrameSpacing);
     const auto frame = [&](int n, const QString& caption) {
         auto* box = new QGroupBox(caption, column);
         box->setObjectName(QStringLiteral("frmStatus%1").arg(n));
         layout->addWidget(box);
-        return new QGridLayout(box);
+        auto* g = new QGridLayout(box);
+        g->setContentsMargins(kFrameMargins);
+        g->setHorizontalSpacing(kFrameSpacing);
+        g->setVerticalSpacing(kRowSpacing);
+        g->setColumnStretch(1, 1);
+        return g;
     };
     const auto addSignal = [&](QGridLayout* g, int i) {
         lblSignals_[size_t(i)] = new MeterLamp(QStringLiteral("lblSignals%1").arg(i), column);
@@ -275,22 +320,46 @@ QWidget* MeteringScreen::buildStatus(QWidget* page) {
 }
 
 QWidget* MeteringScreen::buildOperation(QWidget* page) {
+    // The set-points on the left; beside them the modes on one line and control mode and raise /
+    // lower on the next: one row of five frames is wider than the window.
     auto* row = new QWidget(page);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    const auto lampRow = [](QGridLayout* g, int r, QWidget* option, MeterLamp* lamp) {
-        g->addWidget(lamp, r, 0);
-        g->addWidget(option, r, 1);
+    layout->setSpacing(kFrameSpacing);
+    auto* modeRows = new QVBoxLayout;
+    modeRows->setSpacing(kFrameSpacing);
+    std::array<QHBoxLayout*, 2> modeRow{};
+    for (QHBoxLayout*& r : modeRow) {
+        r = new QHBoxLayout;
+        r->setSpacing(kFrameSpacing);
+        modeRows->addLayout(r);
+    }
+    modeRows->addStretch();
+    const auto compact = [](QLayout* l) {
+        l->setContentsMargins(kFrameMargins);
+        l->setSpacing(kFrameSpacing);
+    };
+    // A lamp close to its option, the options side by side in the frame.
+    const auto lampOption = [](QHBoxLayout* l, QWidget* option, MeterLamp* lamp) {
+        l->setSpacing(kRowSpacing);
+        if (l->count() > 0)
+            l->addSpacing(6);
+        l->addWidget(lamp);
+        l->addWidget(option);
     };
 
     // Set-points.
     auto* setpoint = new QGroupBox(QStringLiteral("Setpoint"), row);
     auto* sg = new QGridLayout(setpoint);
+    sg->setContentsMargins(kFrameMargins);
+    sg->setHorizontalSpacing(6);
+    sg->setVerticalSpacing(kRowSpacing);
     for (int i = 0; i < kSetpointBoxCount; ++i) {
         const int index = kFirstSetpointBox + i;
         auto* edit = new QLineEdit(setpoint);
         edit->setObjectName(QStringLiteral("txtGeneric%1").arg(index));
-        edit->setMaximumWidth(80);
+        // Room for the longest set-point ("-100.0", "-0.950") and a little more.
+        edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("-000.00")) + 12);
         edit->installEventFilter(this);
         auto* field = new FieldEditAdapter(edit, index, p_.validator);
         field->setFocusInHandler([this](FieldEditAdapter& f) {
@@ -310,12 +379,14 @@ QWidget* MeteringScreen::buildOperation(QWidget* page) {
         sg->addWidget(new QLabel(kSetpointLabels[size_t(i)], setpoint), i, 0);
         sg->addWidget(edit, i, 1);
     }
-    layout->addWidget(setpoint);
+    layout->addWidget(setpoint, 0, Qt::AlignTop);
+    layout->addLayout(modeRows);
 
     // VAR / PF / OFF.
     auto* status = new QGroupBox(QStringLiteral("Operating Status"), row);
     status->setObjectName(QStringLiteral("fraOperatingStatus"));
-    auto* og = new QGridLayout(status);
+    auto* og = new QHBoxLayout(status);
+    compact(og);
     auto* varPfGroup = new QButtonGroup(status);
     const std::array<QString, 3> varPfTexts = {QStringLiteral("OFF"), QStringLiteral("PF"),
                                                QStringLiteral("VAR")};
@@ -325,14 +396,15 @@ QWidget* MeteringScreen::buildOperation(QWidget* page) {
         varPfGroup->addButton(option, i);
         optVARPFOFF_[size_t(i)] = option;
         OffPFVAr_[size_t(i)] = new MeterLamp(QStringLiteral("OffPFVAr%1").arg(i), status);
-        lampRow(og, 2 - i, option, OffPFVAr_[size_t(i)]);
+        lampOption(og, option, OffPFVAr_[size_t(i)]);
         connect(option, &QRadioButton::clicked, this, [this, i] { optVARPFOFF_Click(i); });
     }
-    layout->addWidget(status);
+    modeRow[0]->addWidget(status);
 
     // Voltage matching.
     auto* matching = new QGroupBox(QStringLiteral(" Voltage Matching  "), row);
-    auto* mg = new QGridLayout(matching);
+    auto* mg = new QHBoxLayout(matching);
+    compact(mg);
     auto* vmGroup = new QButtonGroup(matching);
     const std::array<QString, 2> vmTexts = {QStringLiteral("OFF"), QStringLiteral("ON")};
     for (int i : {1, 0}) {
@@ -342,14 +414,17 @@ QWidget* MeteringScreen::buildOperation(QWidget* page) {
         optVM_[size_t(i)] = option;
         VoltMachOnOff_[size_t(i)] =
             new MeterLamp(QStringLiteral("VoltMachOnOff%1").arg(i), matching);
-        lampRow(mg, 1 - i, option, VoltMachOnOff_[size_t(i)]);
+        lampOption(mg, option, VoltMachOnOff_[size_t(i)]);
         connect(option, &QRadioButton::clicked, this, [this, i] { optVM_Click(i); });
     }
-    layout->addWidget(matching);
+    modeRow[0]->addWidget(matching);
 
     // AVR / manual.
     auto* mode = new QGroupBox(QStringLiteral("Control Mode"), row);
     auto* cg = new QGridLayout(mode);
+    cg->setContentsMargins(kFrameMargins);
+    cg->setHorizontalSpacing(kFrameSpacing);
+    cg->setVerticalSpacing(kRowSpacing);
     auto* caption = new QLabel(QStringLiteral("AVR   MANUAL"), mode);
     caption->setObjectName(QStringLiteral("labAVRFCR"));
     AVRFCR_[0] = new MeterLamp(QStringLiteral("AVRFCR0"), mode);
@@ -363,11 +438,12 @@ QWidget* MeteringScreen::buildOperation(QWidget* page) {
     cg->addWidget(AVRFCR_[0], 1, 0);
     cg->addWidget(btnFCRAVR_, 1, 1);
     cg->addWidget(AVRFCR_[1], 1, 2);
-    layout->addWidget(mode);
+    modeRow[1]->addWidget(mode);
 
     // Raise / lower.
     auto* fine = new QGroupBox(QStringLiteral("Fine Adjustment"), row);
-    auto* fg = new QVBoxLayout(fine);
+    auto* fg = new QHBoxLayout(fine);
+    compact(fg);
     btnRaise_ = new QPushButton(QStringLiteral("Raise"), fine);
     btnRaise_->setObjectName(QStringLiteral("btnRaise"));
     btnLower_ = new QPushButton(QStringLiteral("Lower"), fine);
@@ -376,7 +452,7 @@ QWidget* MeteringScreen::buildOperation(QWidget* page) {
     connect(btnLower_, &QPushButton::clicked, this, &MeteringScreen::btnLower_Click);
     fg->addWidget(btnRaise_);
     fg->addWidget(btnLower_);
-    layout->addWidget(fine);
+    modeRow[1]->addWidget(fine);
     return row;
 }
 

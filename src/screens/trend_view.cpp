@@ -45,6 +45,8 @@ TrendView::TrendView(TrendStore& store, UserPrompts& prompts, QWidget* parent)
     // The readings to plot.
     auto* list = new QWidget;
     auto* listLayout = new QVBoxLayout(list);
+    listLayout->setContentsMargins(4, 2, 4, 2);
+    listLayout->setSpacing(2);
     listLayout->addWidget(new QLabel(QStringLiteral("Readings shown:"), list));
     const QList<int> ticked = defaultTrendChannels();
     const QList<TrendChannel>& channels = trendChannels();
@@ -89,8 +91,6 @@ TrendView::TrendView(TrendStore& store, UserPrompts& prompts, QWidget* parent)
     commands->addWidget(cboSpan_);
     commands->addWidget(btnReset);
     commands->addStretch();
-    commands->addWidget(btnCsv);
-    commands->addWidget(btnPng);
 
     chart_ = new QChart;
     chart_->legend()->setAlignment(Qt::AlignBottom);
@@ -109,11 +109,21 @@ TrendView::TrendView(TrendStore& store, UserPrompts& prompts, QWidget* parent)
     chartView_->setRenderHint(QPainter::Antialiasing);
     chartView_->setRubberBand(QChartView::HorizontalRubberBand);
 
+    // The exports sit under the list: beside the plot commands they would not fit the window
+    // at its designed size.
+    auto* left = new QVBoxLayout;
+    left->setSpacing(4);
+    left->addWidget(scroll, 1);
+    left->addWidget(btnCsv);
+    left->addWidget(btnPng);
     auto* right = new QVBoxLayout;
+    right->setSpacing(4);
     right->addLayout(commands);
     right->addWidget(chartView_, 1);
     auto* layout = new QHBoxLayout(this);
-    layout->addWidget(scroll);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(4);
+    layout->addLayout(left);
     layout->addLayout(right, 1);
 
     connect(&store_, &TrendStore::appended, this, &TrendView::onAppended);
