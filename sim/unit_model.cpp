@@ -1,5 +1,7 @@
 #include "sim/unit_model.h"
 
+#include "firmware/setting_ranges.h"
+
 #include "settings/setting_groups.h"
 
 #include <QRegularExpression>
@@ -22,39 +24,6 @@ constexpr int kStabilityRange = 11; // reg 11: 100 x stability range (21: the us
 constexpr int kLimGroup = 5;
 constexpr int kVpfGroup = 8;
 constexpr int kGainSetCount = 20;
-
-constexpr double kDefaultMin = -100000;
-constexpr double kDefaultMax = 100000;
-
-struct Limit {
-    int group;
-    int param;
-    double min;
-    double max;
-};
-
-// What the unit accepts in an edit; anything not listed takes the default range.
-constexpr Limit kLimits[] = {
-    {1, 2, 0, 1},         {1, 5, 0, 1},         {1, 6, 0, 1},           {1, 7, 0, 1},
-    {1, 9, 0, 1},         {1, 10, 1, 5},        {1, 11, 950, 6000},     {1, 14, 100, 15000},
-    {1, 15, 0, 9999},     {1, 17, 100, 15000},  {2, 5, 0, 2},           {2, 6, 0, 2},
-    {2, 8, 0, 3},         {2, 9, 0, 1},         {2, 12, 0, 1},          {2, 14, 0, 2},
-    {2, 15, 0, 1},        {2, 16, 0, 1},        {2, 17, 0, 1},          {3, 2, 950, 6000},
-    {3, 6, 0, 10000},     {3, 10, -1000, 1000}, {3, 14, -1000, 1000},   {4, 3, 0, 12000},
-    {4, 4, 4000, 6500},   {4, 5, 100, 300},     {4, 7, 0, 1500000},     {4, 8, 0, 30000},
-    {4, 10, 0, 1000},     {5, 2, 0, 1500},      {5, 5, 0, 100000},      {5, 6, 0, 100000},
-    {6, 4, 0, 100000},    {6, 5, 0, 100000},    {6, 6, 0, 100000},      {6, 7, 0, 100},
-    {6, 8, 0, 100000},    {6, 10, 0, 100000},   {6, 11, 100, 2100},     {6, 12, 0, 1500},
-    {7, 2, 0, 1},         {7, 3, 0, 1},         {7, 4, 0, 1},           {7, 6, 0, 10},
-    {7, 9, 0, 1},         {7, 10, 0, 1},        {7, 11, 0, 1},          {7, 12, 105, 120},
-    {7, 13, 0, 250},      {7, 16, 0, 250},      {8, 6, 0, 100000},      {8, 7, 0, 100000},
-    {8, 8, 0, 100000},    {8, 9, 0, 100000},    {9, 1, 0, 100},         {9, 2, 557.1, 680.9},
-    {9, 3, 558.9, 683.1}, {9, 4, 553.5, 676.5}, {9, 5, 556.2, 679.8},   {9, 6, 642.6, 785.4},
-    {9, 7, 271.8, 332.2}, {9, 8, 202.5, 247.5}, {9, 9, 1184.4, 1447.6}, {9, 11, -400, 400},
-    {9, 12, -400, 400},   {9, 13, -400, 400},   {9, 14, -400, 400},     {9, 15, -400, 400},
-    {9, 16, -400, 400},   {9, 17, -400, 400},   {9, 18, -400, 400},     {9, 19, -400, 400},
-    {9, 20, -400, 400},
-};
 
 // A healthy unit's calibration: every value well inside its limits.
 constexpr qint32 kCalibration[20] = {50, 619, 621, 615, 618, 714, 302, 225, 1316, 0,
@@ -153,16 +122,12 @@ void UnitModel::loadGainSet(int set) {
 bool UnitModel::withinLimits(int group, int param, qint64 v) {
     if (!validParam(group, param))
         return false;
-    double min = kDefaultMin;
-    double max = kDefaultMax;
-    for (const Limit& l : kLimits) {
-        if (l.group == group && l.param == param) {
-            min = l.min;
-            max = l.max;
-            break;
-        }
-    }
-    return static_cast<double>(v) >= min && static_cast<double>(v) <= max;
+    // The unit's limits are the ones the upload checks against: one table for both.
+    static const SettingRanges ranges;
+    if (group > SettingRanges::kGroupCount || param > SettingRanges::paramCount(group))
+        return v >= -100000 && v <= 100000;
+    const RangeValue& r = ranges.at(group, param);
+    return static_cast<double>(v) >= r.min && static_cast<double>(v) <= r.max;
 }
 
 qint32 UnitModel::value(int group, int param) const {
