@@ -178,6 +178,16 @@ void MainWindow::setPollingHooks(PollingHooks hooks) {
     program_->connection.setPollingHooks(std::move(hooks));
 }
 
+// Switching screens and the Metering menu may send (the return to nominal) or start a poll; in
+// the middle of the step-response exchange that would mix two replies, so they wait for its end.
+bool MainWindow::deferredUntilLinkFree(std::function<void()> command) {
+    auto* analysis = qobject_cast<AnalysisScreen*>(screenForm(kAnalysisScreen));
+    if (!analysis || !analysis->poll().exchangeBusy())
+        return false;
+    analysis->poll().RunWhenLinkFree(std::move(command));
+    return true;
+}
+
 void MainWindow::run(const std::function<void()>& hook) {
     if (hook)
         hook();
@@ -511,6 +521,8 @@ void MainWindow::SelectScreen(int n) {
     // Another command is running.
     if (prompts_.busyPointer() || !validScreen(n))
         return;
+    if (deferredUntilLinkFree([this, n] { SelectScreen(n); }))
+        return;
     ProgramState& state = program_->state;
     if (n != kAnalysisScreen && state.AnalysisScreenOpen) {
         run(hooks_.ReturnToNominal);
@@ -601,6 +613,8 @@ void MainWindow::updateMeteringTime() {
 }
 
 void MainWindow::toggleMeteringFromMenu() {
+    if (deferredUntilLinkFree([this] { toggleMeteringFromMenu(); }))
+        return;
     ProgramState& state = program_->state;
     if (state.AnalysisScreenOpen) {
         // The step-response poll and metering exclude each other; the set-points are offered

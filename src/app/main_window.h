@@ -122,6 +122,8 @@ private:
     void pidButton();
     void newButton();
     static void run(const std::function<void()>& hook);
+    // True when command was held back until the step-response exchange in progress has ended.
+    bool deferredUntilLinkFree(std::function<void()> command);
 
     std::unique_ptr<SerialPort> ownPort_;
     std::unique_ptr<UserPrompts> ownPrompts_;

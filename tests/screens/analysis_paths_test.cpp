@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -122,6 +123,52 @@ private slots:
             QCOMPARE(program().state.CurrentScreen, 0);
             QVERIFY(window->screenForm(3)->parentWidget()->isHidden());
         }
+    }
+
+    // The Metering menu used while the unit is still answering "PCET" waits for that answer: the
+    // metering poll starts only after it, so the two replies never mix.
+    void meteringMenuWaitsForTheStepRecord() {
+        openLink();
+        qint64 asked = -1;
+        onNextRecord(
+            [&] {
+                // The next "PCET" takes the unit a second to answer; every other command is quick.
+                unit->setCommandHook([this, slowed = false](const sim::LogEntry& e) mutable {
+                    sim::Faults faults;
+                    if (e.text == QStringLiteral("PCET") && !slowed) {
+                        faults.extraLatencyMs = 1000;
+                        slowed = true;
+                    }
+                    unit->setFaults(faults);
+                });
+                unit->clearLog();
+                connect(
+                    unit.get(), &sim::SimulatedUnit::commandReceived, this,
+                    [&](const QString& text) {
+                        if (asked >= 0 || text != QStringLiteral("PCET"))
+                            return;
+                        QVERIFY(analysis()->poll().exchangeBusy());
+                        asked = unit->commandLog().last().elapsedMs;
+                        connect(
+                            &program().metering, &MeteringPoll::recordDecoded, this,
+                            [this] { program().state.MeteringActive = false; },
+                            Qt::SingleShotConnection);
+                        window->findChild<QAction*>(QStringLiteral("mnuMeteringEnable"))->trigger();
+                    });
+            },
+            [&] { window->SelectScreen(3); });
+        QVERIFY(asked >= 0);
+        // Nothing else goes out before the unit has answered (1 s after it was asked), and
+        // metering did start after that.
+        const QList<sim::LogEntry> log = unit->commandLog();
+        const auto next = std::find_if(log.cbegin(), log.cend(),
+                                       [&](const sim::LogEntry& e) { return e.elapsedMs > asked; });
+        QVERIFY(next != log.cend());
+        QVERIFY2(next->elapsedMs - asked >= 1000,
+                 qPrintable(next->text + QStringLiteral(" went out during the exchange")));
+        QVERIFY(std::any_of(next, log.cend(), [](const sim::LogEntry& e) {
+            return e.text == QStringLiteral("PCMT");
+        }));
     }
 
     // Leaving the program while the acquisition runs ends it with the link, quietly.
