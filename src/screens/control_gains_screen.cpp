@@ -74,10 +74,7 @@ ControlGainsScreen::ControlGainsScreen(Program& program, QWidget* parent)
     top->addWidget(new QLabel(QStringLiteral("Stability Range"), page));
     top->addWidget(field(kStabilityField));
     top->addStretch();
-    shpAlarm_ = new QFrame(page);
-    shpAlarm_->setObjectName(QStringLiteral("shpAlarm"));
-    shpAlarm_->setFrameShape(QFrame::Box);
-    shpAlarm_->setFixedSize(18, 18);
+    shpAlarm_ = new AlarmLamp(QSize(18, 18), page);
     auto* labAlarm = new QLabel(kAlarmText, page);
     labAlarm->setObjectName(QStringLiteral("labAlarm"));
     top->addWidget(shpAlarm_);
@@ -200,11 +197,7 @@ void ControlGainsScreen::SelectFirstTab() {
 }
 
 void ControlGainsScreen::PaintControls(const ShellControls::State& state) {
-    const bool alarm = state.alarmFill == ShellControls::kAlarmOn;
-    QPalette palette = shpAlarm_->palette();
-    palette.setColor(QPalette::Window, alarm ? QColor(Qt::red) : QColor(Qt::white));
-    shpAlarm_->setPalette(palette);
-    shpAlarm_->setAutoFillBackground(true);
+    shpAlarm_->setFill(state.alarmFill);
 }
 
 void ControlGainsScreen::FocusGainField(int index) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/alarm_lamp.h"
 #include "screens/settings_screen.h"
 
 class QFrame;
@@ -50,7 +51,7 @@ private:
     bool prepareSend();
 
     QTabWidget* tabGains_ = nullptr;
-    QFrame* shpAlarm_ = nullptr;
+    AlarmLamp* shpAlarm_ = nullptr;
     bool pidButtonEnabled_ = false;
 };
 

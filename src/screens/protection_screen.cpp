@@ -128,11 +128,7 @@ ProtectionScreen::ProtectionScreen(Program& program, QWidget* parent)
     grid->addWidget(oel, 1, 1);
 
     auto* alarmRow = new QHBoxLayout;
-    shpAlarm_ = new QFrame(page);
-    shpAlarm_->setObjectName(QStringLiteral("shpAlarm"));
-    shpAlarm_->setFixedSize(16, 16);
-    shpAlarm_->setFrameShape(QFrame::Box);
-    shpAlarm_->setAutoFillBackground(true);
+    shpAlarm_ = new AlarmLamp(QSize(16, 16), page);
     auto* labAlarm = new QLabel(QStringLiteral("ALARM SIGNAL"), page);
     labAlarm->setObjectName(QStringLiteral("labAlarm"));
     alarmRow->addStretch(1);
@@ -287,9 +283,7 @@ void ProtectionScreen::sendField() {
 }
 
 void ProtectionScreen::PaintControls(const ShellControls::State& state) {
-    QPalette palette = shpAlarm_->palette();
-    palette.setColor(QPalette::Window, QColor(std::clamp(state.alarmFill, 0, 255), 0, 0));
-    shpAlarm_->setPalette(palette);
+    shpAlarm_->setFill(state.alarmFill);
 }
 
 void ProtectionScreen::closeEvent(QCloseEvent* event) {

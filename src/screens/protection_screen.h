@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/alarm_lamp.h"
 #include "screens/settings_screen.h"
 
 #include <array>
@@ -70,7 +71,7 @@ private:
     void sendField();
 
     std::array<OptionPair, OptionCount> options_{};
-    QFrame* shpAlarm_ = nullptr;
+    AlarmLamp* shpAlarm_ = nullptr;
 };
 
 } // namespace zvr

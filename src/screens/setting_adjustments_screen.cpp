@@ -134,11 +134,7 @@ SettingAdjustmentsScreen::SettingAdjustmentsScreen(Program& program, QWidget* pa
     connect(tabAdjusments_, &QTabWidget::tabBarClicked, this,
             &SettingAdjustmentsScreen::TabClicked);
 
-    shpAlarm_ = new QFrame(this);
-    shpAlarm_->setObjectName(QStringLiteral("shpAlarm"));
-    shpAlarm_->setFrameShape(QFrame::Box);
-    shpAlarm_->setFixedSize(16, 16);
-    shpAlarm_->setAutoFillBackground(true);
+    shpAlarm_ = new AlarmLamp(QSize(16, 16), this);
     auto* labAlarm = new QLabel(QStringLiteral("ALARM SIGNAL"), this);
     labAlarm->setObjectName(QStringLiteral("labAlarm"));
     auto* alarmRow = new QHBoxLayout;
@@ -229,11 +225,7 @@ void SettingAdjustmentsScreen::SelectFirstTab() {
 }
 
 void SettingAdjustmentsScreen::PaintControls(const ShellControls::State& state) {
-    QPalette palette = shpAlarm_->palette();
-    palette.setColor(QPalette::Window, state.alarmFill == ShellControls::kAlarmOn
-                                           ? QColor(Qt::red)
-                                           : palette.color(QPalette::Button));
-    shpAlarm_->setPalette(palette);
+    shpAlarm_->setFill(state.alarmFill);
 }
 
 void SettingAdjustmentsScreen::SendSettings() {

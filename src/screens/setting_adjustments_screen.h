@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/alarm_lamp.h"
 #include "screens/settings_screen.h"
 
 #include <array>
@@ -52,7 +53,7 @@ private:
 
     QTabWidget* tabAdjusments_ = nullptr;
     std::array<QGroupBox*, kFrameCount> fraSettings_{};
-    QFrame* shpAlarm_ = nullptr;
+    AlarmLamp* shpAlarm_ = nullptr;
 };
 
 } // namespace zvr

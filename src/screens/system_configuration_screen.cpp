@@ -34,11 +34,6 @@ const QMargins kFrameMargins(8, 2, 8, 4);
 // cnf 10, the sensing current: shown, never entered.
 constexpr int kSensingCurrentParam = 10;
 
-// A fill colour as the unit's screens number them (0 none, 255 red): blue-green-red bytes.
-QColor fillColour(int value) {
-    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
-}
-
 } // namespace
 
 SystemConfigurationScreen::SystemConfigurationScreen(Program& program, QWidget* parent)
@@ -192,11 +187,7 @@ QWidget* SystemConfigurationScreen::buildAlarm() {
     auto* holder = new QWidget;
     auto* row = new QHBoxLayout(holder);
     row->setContentsMargins(0, 0, 0, 0);
-    shpAlarm_ = new QFrame(holder);
-    shpAlarm_->setObjectName(QStringLiteral("shpAlarm"));
-    shpAlarm_->setFrameShape(QFrame::Box);
-    shpAlarm_->setFixedSize(24, 16);
-    shpAlarm_->setAutoFillBackground(true);
+    shpAlarm_ = new AlarmLamp(QSize(24, 16), holder);
     auto* label = new QLabel(QStringLiteral("ALARM SIGNAL"), holder);
     label->setObjectName(QStringLiteral("labAlarm"));
     row->addWidget(shpAlarm_);
@@ -222,9 +213,7 @@ void SystemConfigurationScreen::PaintControls(const ShellControls::State& state)
     }
     txtVersion_[1]->setText(state.versionText);
 
-    QPalette palette = shpAlarm_->palette();
-    palette.setColor(QPalette::Window, fillColour(state.alarmFill));
-    shpAlarm_->setPalette(palette);
+    shpAlarm_->setFill(state.alarmFill);
 }
 
 void SystemConfigurationScreen::showOptions() {

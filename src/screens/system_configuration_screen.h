@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/alarm_lamp.h"
 #include "screens/settings_screen.h"
 
 #include <QColor>
@@ -77,7 +78,7 @@ private:
     QTabWidget* tabSystemConfig_ = nullptr;
     std::array<OptionGroup, 4> options_{};
     std::array<QLineEdit*, 2> txtVersion_{};
-    QFrame* shpAlarm_ = nullptr;
+    AlarmLamp* shpAlarm_ = nullptr;
 };
 
 } // namespace zvr
