@@ -1,6 +1,7 @@
 // zvr100-sim: a simulated ZVR-100 behind a pseudo-terminal, for demonstrations, training and
 // the benchmarks. Prints the device path first, then runs until interrupted.
 
+#include "common/version_text.h"
 #include "sim/simulated_unit.h"
 
 #include <QCommandLineParser>
@@ -78,12 +79,14 @@ bool doubleOption(const QCommandLineParser& parser, const QString& name, double 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zvr100-sim"));
+    QCoreApplication::setApplicationVersion(zvr::VersionText());
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "A simulated ZVR-100 behind a pseudo-terminal. Prints the device path on the first "
         "line, then answers commands on it until interrupted (SIGINT or SIGTERM)."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const auto opt = [&](const char* name, const char* help, const char* valueName = nullptr) {
         parser.addOption(valueName ? QCommandLineOption(QLatin1String(name), QLatin1String(help),
                                                         QLatin1String(valueName))
@@ -94,7 +97,7 @@ int main(int argc, char** argv) {
     opt("pacing", "Send and receive at wire speed: 10 bit times per character, delivered in "
                   "14-character blocks like a PC's receive FIFO.");
     opt("latency", "Response latency before each reply, in ms (default 0).", "MS");
-    opt("version", "Firmware version reported by gf-ver (default 1.04.02).", "X.XX.XX");
+    opt("firmware", "Firmware version reported by gf-ver (default 1.04.02).", "X.XX.XX");
     opt("revision",
         "Two-digit firmware revision, 0-99 (default 0; above 0 is newer than the "
         "program).",
@@ -146,8 +149,8 @@ int main(int argc, char** argv) {
         QTextStream(stderr) << "zvr100-sim: --baud is 4800 or 9600\n";
         ok = false;
     }
-    if (parser.isSet(QStringLiteral("version")))
-        options.firmware = parser.value(QStringLiteral("version"));
+    if (parser.isSet(QStringLiteral("firmware")))
+        options.firmware = parser.value(QStringLiteral("firmware"));
     if (parser.isSet(QStringLiteral("style"))) {
         const QString style = parser.value(QStringLiteral("style")).toUpper();
         if (style == QLatin1String("N1") || style == QLatin1String("N5")) {

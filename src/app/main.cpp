@@ -2,6 +2,7 @@
 // on the Communications form; --port offers any device path.
 
 #include "app/main_window.h"
+#include "common/version_text.h"
 #include "link/port_form.h"
 #include "sim/simulated_unit.h"
 
@@ -27,21 +28,24 @@ const QCommandLineOption kSimulatorOption(
 void setUpApplication() {
     QCoreApplication::setApplicationName(QStringLiteral("Veltrix-ZVR-100"));
     QCoreApplication::setOrganizationName(QStringLiteral("Orvane Duziduza"));
+    QCoreApplication::setApplicationVersion(zvr::VersionText());
 }
 
 void processArguments(QCommandLineParser& parser, const QCoreApplication& app) {
     parser.setApplicationDescription(
         QStringLiteral("Configures, monitors and commissions the ZVR-100 over RS-232."));
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addOption(kPortOption);
     parser.addOption(kSimulatorOption);
     parser.process(app);
 }
 
-// The help needs no display: it is answered before the window system is reached.
+// The help and the version need no display: they are answered before the window system is
+// reached.
 bool wantsHelp(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
-        for (const char* help : {"-h", "--help", "-?", "--help-all"}) {
+        for (const char* help : {"-h", "--help", "-?", "--help-all", "-v", "--version"}) {
             if (std::strcmp(argv[i], help) == 0)
                 return true;
         }
@@ -56,7 +60,7 @@ int main(int argc, char** argv) {
         QCoreApplication app(argc, argv);
         setUpApplication();
         QCommandLineParser parser;
-        processArguments(parser, app); // prints the help and exits
+        processArguments(parser, app); // prints the help or the version and exits
         return 0;
     }
 

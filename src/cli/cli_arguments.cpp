@@ -1,5 +1,7 @@
 #include "cli/cli_arguments.h"
 
+#include "common/version_text.h"
+
 #include "settings/setting_groups.h"
 #include "settings/settings_store.h"
 
@@ -76,6 +78,9 @@ const std::map<QString, QCommandLineOption>& allOptions() {
                                            "display texts."))},
         {QStringLiteral("help"), QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")},
                                                     QStringLiteral("Show this help."))},
+        {QStringLiteral("version"),
+         QCommandLineOption(QStringLiteral("version"),
+                            QStringLiteral("Show the program's version and the Qt version."))},
     };
     return options;
 }
@@ -208,7 +213,8 @@ QString generalHelp() {
             "The application password is taken from the environment variable ZVR100_PASSWORD, or "
             "asked on the terminal.\n\nOptions:\n")
             .arg(kProgram);
-    for (const QString& name : kUnitOptions + QStringList{QStringLiteral("help")}) {
+    for (const QString& name :
+         kUnitOptions + QStringList{QStringLiteral("help"), QStringLiteral("version")}) {
         const QCommandLineOption& o = allOptions().at(name);
         QString names;
         for (const QString& n : o.names())
@@ -318,6 +324,10 @@ ParseResult ParseArguments(const QStringList& rawArgs) {
     const QStringList positional = negatives.restore(finder.positionalArguments());
     ParseResult help;
     help.kind = ParseResult::Help;
+    if (finder.isSet(QStringLiteral("version"))) {
+        help.text = VersionLine(kProgram) + QLatin1Char('\n');
+        return help;
+    }
     if (positional.isEmpty()) {
         if (finder.isSet(QStringLiteral("help"))) {
             help.text = generalHelp();
