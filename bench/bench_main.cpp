@@ -4,6 +4,7 @@
 #include "app/program.h"
 #include "app/shell_host.h"
 #include "common/user_prompts.h"
+#include "common/version_text.h"
 #include "link/command_link.h"
 #include "link/qt_serial_port.h"
 #include "screens/metering_screen.h"
@@ -260,13 +261,41 @@ int benchMetering() {
     return program.state.NoDataCount == 0 ? 0 : 1;
 }
 
+// Only the metering figure shows a window (the trend page); the others run without a window
+// system at all.
+bool needsWidgets(int argc, char** argv) {
+    bool named = false;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg.startsWith('-')) {
+            if (arg == "-h" || arg == "--help" || arg == "-v" || arg == "--version")
+                return false;
+            continue;
+        }
+        named = true;
+        if (arg == "metering")
+            return true;
+    }
+    return !named;
+}
+
+std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv) {
+    if (!needsWidgets(argc, argv))
+        return std::make_unique<QCoreApplication>(argc, argv);
+#ifdef Q_OS_LINUX
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+    return std::make_unique<QApplication>(argc, argv);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    // The metering figure shows the trend page; without a display run with
-    // QT_QPA_PLATFORM=offscreen.
-    QApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = makeApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zvr100-bench"));
+    QCoreApplication::setApplicationVersion(VersionText());
     const std::map<QString, std::function<int()>> benches = {
         {QStringLiteral("read-all"), benchReadAll},
         {QStringLiteral("wait"), benchWait},
@@ -278,10 +307,11 @@ int main(int argc, char** argv) {
                        "child process from this program's folder).\nNo argument runs every "
                        "figure; a name runs one: read-all, wait, metering."));
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("name"),
                                  QStringLiteral("read-all, wait or metering"),
                                  QStringLiteral("[name]"));
-    parser.process(app);
+    parser.process(*app);
 
     const QStringList names = parser.positionalArguments();
     int rc = 0;
