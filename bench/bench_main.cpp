@@ -245,6 +245,7 @@ int benchMetering() {
     });
     program.state.MeteringActive = true;
     program.metering.ToggleMetering();
+    program.link.RunActivity();
     if (polls < kCycles + 1) {
         QTextStream(stderr) << "metering stopped after " << polls << " polls\n";
         return 1;

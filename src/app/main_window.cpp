@@ -130,13 +130,15 @@ MainWindow::MainWindow(std::unique_ptr<SerialPort> ownPort, std::unique_ptr<User
     // The step-response acquisition and the set-point return of the Analysis screen.
     if (auto* analysis = qobject_cast<AnalysisScreen*>(screenForm(kAnalysisScreen))) {
         PollingHooks polling = hooks_.polling;
-        polling.PollStepResponse = [analysis] { analysis->poll().PollStepResponse(); };
+        polling.StartStepResponse = [analysis] { analysis->poll().Start(); };
         setPollingHooks(std::move(polling));
         hooks_.ReturnToNominal = [analysis] { analysis->ReturnToNominal(0); };
         hooks_.AnalysisLoopIndex = [analysis] { return analysis->poll().LoopIndex(); };
     }
     waitBox_ = new WaitBoxForm(prompts_.waitBox(), this);
     connect(&program_->controls, &ShellControls::changed, this, &MainWindow::paintControls);
+    connect(&program_->link, &CommandLink::sequenceRunningChanged, this,
+            &MainWindow::paintControls);
     startUp(splash);
 }
 
@@ -178,14 +180,12 @@ void MainWindow::setPollingHooks(PollingHooks hooks) {
     program_->connection.setPollingHooks(std::move(hooks));
 }
 
-// Switching screens and the Metering menu may send (the return to nominal) or start a poll; in
-// the middle of the step-response exchange that would mix two replies, so they wait for its end.
-bool MainWindow::deferredUntilLinkFree(std::function<void()> command) {
-    auto* analysis = qobject_cast<AnalysisScreen*>(screenForm(kAnalysisScreen));
-    if (!analysis || !analysis->poll().exchangeBusy())
-        return false;
-    analysis->poll().RunWhenLinkFree(std::move(command));
-    return true;
+std::function<void()> MainWindow::operation(std::function<void()> command) {
+    return [this, command = std::move(command)] { program_->link.RunOperation(command); };
+}
+
+std::function<void()> MainWindow::sequence(std::function<void()> command) {
+    return [this, command = std::move(command)] { program_->link.RunSequence(command); };
 }
 
 void MainWindow::run(const std::function<void()>& hook) {
@@ -201,46 +201,55 @@ void MainWindow::buildMenus() {
     Connection& connection = program_->connection;
 
     QMenu* file = addMenu(bar, QStringLiteral("mnuFile"), QStringLiteral("&File"));
-    connect(addItem(file, QStringLiteral("mnuFileOpen"), QStringLiteral("&Open")),
-            &QAction::triggered, this, [this] { run(hooks_.OpenSettingsFile); });
+    // Opening a file may send it to the unit; saving and printing only wait for the exchange
+    // in progress, so that they take what the unit holds.
+    QAction* fileOpen = addItem(file, QStringLiteral("mnuFileOpen"), QStringLiteral("&Open"));
+    connect(fileOpen, &QAction::triggered, this,
+            sequence([this] { run(hooks_.OpenSettingsFile); }));
+    sequenceActions_ << fileOpen;
     connect(addItem(file, QStringLiteral("mnuFileSave"), QStringLiteral("&Save")),
-            &QAction::triggered, this, [this] { run(hooks_.SaveSettingsFile); });
+            &QAction::triggered, this, operation([this] { run(hooks_.SaveSettingsFile); }));
     file->addSeparator();
     connect(addItem(file, QStringLiteral("mnuFilePrint"), QStringLiteral("&Print")),
-            &QAction::triggered, this, [this] {
+            &QAction::triggered, this, operation([this] {
                 prompts_.setBusyPointer(false);
                 run(hooks_.PrintReport);
-            });
+            }));
     file->addSeparator();
     connect(addItem(file, QStringLiteral("mnuFileExit"), QStringLiteral("&Exit")),
-            &QAction::triggered, this, &MainWindow::ExitProgram);
+            &QAction::triggered, this, operation([this] { ExitProgram(); }));
 
     QMenu* comm = addMenu(bar, QStringLiteral("mnuComm"), QStringLiteral("&Communications"));
     mnuCommOpen_ = addMenu(comm, QStringLiteral("mnuCommOpen"), QStringLiteral("&Open Comm Port"));
-    connect(addItem(mnuCommOpen_, QStringLiteral("mnuCommRS232"), QStringLiteral("&RS-232 Port")),
-            &QAction::triggered, &connection, &Connection::OpenLink);
+    QAction* rs232 =
+        addItem(mnuCommOpen_, QStringLiteral("mnuCommRS232"), QStringLiteral("&RS-232 Port"));
+    connect(rs232, &QAction::triggered, this, sequence([&connection] { connection.OpenLink(); }));
     mnuCommClose_ =
         addItem(comm, QStringLiteral("mnuCommClose"), QStringLiteral("&Close Comm Port"));
-    connect(mnuCommClose_, &QAction::triggered, &connection, &Connection::CloseCommPort);
+    connect(mnuCommClose_, &QAction::triggered, this,
+            sequence([&connection] { connection.CloseCommPort(); }));
     mnuCommSendToZVR_ =
         addItem(comm, QStringLiteral("mnuCommSendToZVR"), QStringLiteral("&Send To ZVR"));
-    connect(mnuCommSendToZVR_, &QAction::triggered, &program_->transfer,
-            &SettingsTransfer::SendToUnit);
+    connect(mnuCommSendToZVR_, &QAction::triggered, this,
+            sequence([this] { program_->transfer.SendToUnit(); }));
     // Does what "Get Data From ZVR" does rather than nothing.
     mnuCommGetFromZVR_ =
         addItem(comm, QStringLiteral("mnuCommGetFromZVR"), QStringLiteral("&Get From ZVR"));
-    connect(mnuCommGetFromZVR_, &QAction::triggered, this, &MainWindow::getFromZvr);
+    connect(mnuCommGetFromZVR_, &QAction::triggered, this, sequence([this] { getFromZvr(); }));
     mnuCommCom1Com2_ =
         addItem(comm, QStringLiteral("mnuCommCom1Com2"), QStringLiteral("&Port Configuration"));
     mnuCommPasswd_ =
         addItem(comm, QStringLiteral("mnuCommPasswd"), QStringLiteral("&Password Change"));
-    connect(mnuCommPasswd_, &QAction::triggered, this, &MainWindow::ShowChangePasswordForm);
+    connect(mnuCommPasswd_, &QAction::triggered, this,
+            sequence([this] { ShowChangePasswordForm(); }));
+    sequenceActions_ << rs232 << mnuCommClose_ << mnuCommSendToZVR_ << mnuCommGetFromZVR_
+                     << mnuCommPasswd_;
 
     QMenu* screens = addMenu(bar, QStringLiteral("mnuScreens"), QStringLiteral("&Screens"));
     for (int n = 0; n < ScreenForm::kScreenCount; ++n) {
         QAction* item = addItem(screens, QStringLiteral("mnuScreen%1").arg(n),
                                 QString::fromLatin1(kScreenTable[static_cast<size_t>(n)].menu));
-        connect(item, &QAction::triggered, this, [this, n] { SelectScreen(n); });
+        connect(item, &QAction::triggered, this, operation([this, n] { SelectScreen(n); }));
     }
 
     mnuMetering_ = addMenu(bar, QStringLiteral("mnuMetering"), QStringLiteral("&Metering"));
@@ -249,17 +258,22 @@ void MainWindow::buildMenus() {
             &QAction::triggered, this, &MainWindow::updateMeteringTime);
     mnuMeteringEnable_ = addItem(mnuMetering_, QStringLiteral("mnuMeteringEnable"),
                                  QStringLiteral("&Enable Metering"));
-    connect(mnuMeteringEnable_, &QAction::triggered, this, &MainWindow::toggleMeteringFromMenu);
+    connect(mnuMeteringEnable_, &QAction::triggered, this,
+            operation([this] { toggleMeteringFromMenu(); }));
 
     mnuFactorySetting_ =
         addMenu(bar, QStringLiteral("mnuFactorySetting"), QStringLiteral("&FactorySetting"));
     addItem(mnuFactorySetting_, QStringLiteral("mnuCalibration"), QStringLiteral("&Calibration"));
     addItem(mnuFactorySetting_, QStringLiteral("mnuTerminal"), QStringLiteral("&Terminal"));
-    connect(addItem(mnuFactorySetting_, QStringLiteral("mnuDefault"), QStringLiteral("&Default")),
-            &QAction::triggered, &connection, &Connection::FactoryDefault);
-    connect(
-        addItem(mnuFactorySetting_, QStringLiteral("mnuReadOnly"), QStringLiteral("&Read Only")),
-        &QAction::triggered, &connection, &Connection::FactoryReadOnly);
+    QAction* factoryDefault =
+        addItem(mnuFactorySetting_, QStringLiteral("mnuDefault"), QStringLiteral("&Default"));
+    connect(factoryDefault, &QAction::triggered, this,
+            sequence([&connection] { connection.FactoryDefault(); }));
+    QAction* readOnly =
+        addItem(mnuFactorySetting_, QStringLiteral("mnuReadOnly"), QStringLiteral("&Read Only"));
+    connect(readOnly, &QAction::triggered, this,
+            sequence([&connection] { connection.FactoryReadOnly(); }));
+    sequenceActions_ << factoryDefault << readOnly;
     QAction* finalRelease = addItem(mnuFactorySetting_, QStringLiteral("mnuFinalRelease"),
                                     QStringLiteral("&Final Release"));
     finalRelease->setVisible(false);
@@ -268,7 +282,7 @@ void MainWindow::buildMenus() {
     mnuBootLoad_ = addItem(mnuFactorySetting_, QStringLiteral("mnuBootLoad"),
                            QStringLiteral("&Uploading Embedded Software"));
     connect(mnuBootLoad_, &QAction::triggered, this,
-            [this] { run(hooks_.UploadEmbeddedSoftware); });
+            sequence([this] { run(hooks_.UploadEmbeddedSoftware); }));
 
     QMenu* help = addMenu(bar, QStringLiteral("mnuHelp"), QStringLiteral("&Help"));
     connect(addItem(help, QStringLiteral("mnuAbout"), QStringLiteral("&About ")),
@@ -303,12 +317,15 @@ void MainWindow::buildToolBar() {
         actions[i]->setObjectName(QStringLiteral("cmdToolBar%1").arg(i));
     }
     connect(actions[0], &QAction::triggered, this, &MainWindow::newButton);
-    connect(actions[1], &QAction::triggered, this, [this] { run(hooks_.OpenSettingsFile); });
-    connect(actions[2], &QAction::triggered, this, [this] { run(hooks_.SaveSettingsFile); });
-    connect(actions[3], &QAction::triggered, this, [this] {
-        prompts_.setBusyPointer(false);
-        run(hooks_.PrintReport);
-    });
+    connect(actions[1], &QAction::triggered, this,
+            sequence([this] { run(hooks_.OpenSettingsFile); }));
+    sequenceActions_ << actions[1];
+    connect(actions[2], &QAction::triggered, this,
+            operation([this] { run(hooks_.SaveSettingsFile); }));
+    connect(actions[3], &QAction::triggered, this, operation([this] {
+                prompts_.setBusyPointer(false);
+                run(hooks_.PrintReport);
+            }));
 }
 
 void MainWindow::buildScreenBar() {
@@ -341,28 +358,28 @@ void MainWindow::buildScreenBar() {
         QToolButton* button =
             addButton(QStringLiteral("cmdScreenButton%1").arg(n), QString::fromLatin1(slot.button),
                       QString::fromLatin1(slot.tip));
-        connect(button, &QToolButton::clicked, this, [this, n] { SelectScreen(n); });
+        connect(button, &QToolButton::clicked, this, operation([this, n] { SelectScreen(n); }));
     }
     pnlScreenBar_->addSeparator();
     btnPIDNumber_ = addButton(QStringLiteral("btnPIDNumber"), QStringLiteral("P I D"),
                               QStringLiteral("PID Windows"));
-    connect(btnPIDNumber_, &QToolButton::clicked, this, &MainWindow::pidButton);
+    connect(btnPIDNumber_, &QToolButton::clicked, this, operation([this] { pidButton(); }));
     // The two transfer buttons are arrows, named by their tips.
     btnGetFromZVR_ =
         addButton(QStringLiteral("btnGetFromZVR"), QStringLiteral("Get Data From ZVR"),
                   QStringLiteral("Get Data From ZVR"), style()->standardIcon(QStyle::SP_ArrowDown));
-    connect(btnGetFromZVR_, &QToolButton::clicked, this, &MainWindow::getFromZvr);
+    connect(btnGetFromZVR_, &QToolButton::clicked, this, sequence([this] { getFromZvr(); }));
     btnSendToZVR_ =
         addButton(QStringLiteral("btnSendToZVR"), QStringLiteral("Send Data To ZVR"),
                   QStringLiteral("Send Data To ZVR"), style()->standardIcon(QStyle::SP_ArrowUp));
-    connect(btnSendToZVR_, &QToolButton::clicked, this, &MainWindow::sendToZvr);
+    connect(btnSendToZVR_, &QToolButton::clicked, this, sequence([this] { sendToZvr(); }));
     // btnEEPROM keeps to the bar's right end, whatever the window's width.
     auto* spacer = new QWidget(pnlScreenBar_);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     pnlScreenBar_->addWidget(spacer);
     btnEEPROM_ = addButton(QStringLiteral("btnEEPROM"), QStringLiteral("ZVR-100"),
                            QStringLiteral("Save all settings to ZVR-100"));
-    connect(btnEEPROM_, &QToolButton::clicked, this, &MainWindow::saveToEeprom);
+    connect(btnEEPROM_, &QToolButton::clicked, this, sequence([this] { saveToEeprom(); }));
 }
 
 void MainWindow::buildScreens() {
@@ -415,21 +432,25 @@ void MainWindow::startUp(Splash splash) {
 
 void MainWindow::paintControls() {
     const ShellControls::State& s = program_->controls.state();
+    // While a sequence holds the line, what would start another one is unavailable.
+    const bool free = !program_->link.SequenceRunning();
+    for (QAction* action : sequenceActions_)
+        action->setEnabled(free);
     mnuCommOpen_->menuAction()->setText(s.commOpenCaption);
-    mnuCommOpen_->menuAction()->setEnabled(s.commOpenEnabled);
-    mnuCommClose_->setEnabled(s.commCloseEnabled);
-    mnuCommSendToZVR_->setEnabled(s.sendToZvrEnabled);
-    mnuCommGetFromZVR_->setEnabled(s.getFromZvrEnabled);
+    mnuCommOpen_->menuAction()->setEnabled(s.commOpenEnabled && free);
+    mnuCommClose_->setEnabled(s.commCloseEnabled && free);
+    mnuCommSendToZVR_->setEnabled(s.sendToZvrEnabled && free);
+    mnuCommGetFromZVR_->setEnabled(s.getFromZvrEnabled && free);
     mnuCommCom1Com2_->setEnabled(s.com1Com2Enabled);
-    mnuCommPasswd_->setEnabled(s.passwdEnabled);
+    mnuCommPasswd_->setEnabled(s.passwdEnabled && free);
     mnuMetering_->menuAction()->setVisible(s.meteringMenuVisible);
     mnuMeteringEnable_->setText(s.meteringEnableCaption);
-    mnuBootLoad_->setEnabled(s.bootLoadEnabled);
+    mnuBootLoad_->setEnabled(s.bootLoadEnabled && free);
     mnuFactorySetting_->menuAction()->setVisible(s.factoryMenuVisible);
     mnuFactorySetting_->menuAction()->setEnabled(s.factoryMenuVisible);
-    btnGetFromZVR_->setEnabled(s.btnGetFromZvrEnabled);
-    btnSendToZVR_->setEnabled(s.btnSendToZvrEnabled);
-    btnEEPROM_->setEnabled(s.btnEepromEnabled);
+    btnGetFromZVR_->setEnabled(s.btnGetFromZvrEnabled && free);
+    btnSendToZVR_->setEnabled(s.btnSendToZvrEnabled && free);
+    btnEEPROM_->setEnabled(s.btnEepromEnabled && free);
     pnlScreenBar_->setEnabled(s.screenBarEnabled);
     // Step-response analysis is offered only while the unit regulates (not in manual).
     if (auto* button = pnlScreenBar_->findChild<QToolButton*>(QStringLiteral("cmdScreenButton3")))
@@ -518,10 +539,7 @@ void MainWindow::ShowScreenValues(int n) {
 }
 
 void MainWindow::SelectScreen(int n) {
-    // Another command is running.
-    if (prompts_.busyPointer() || !validScreen(n))
-        return;
-    if (deferredUntilLinkFree([this, n] { SelectScreen(n); }))
+    if (!validScreen(n))
         return;
     ProgramState& state = program_->state;
     if (n != kAnalysisScreen && state.AnalysisScreenOpen) {
@@ -530,7 +548,7 @@ void MainWindow::SelectScreen(int n) {
     }
     state.ScreenNumber = static_cast<qint16>(n);
     if (program_->linkState.isCommOpen()) {
-        if (n != kMeteringScreen && state.MeterPollBusy && state.MeteringActive) {
+        if (n != kMeteringScreen && program_->metering.Polling() && state.MeteringActive) {
             // Only stops metering; the poll loop ends first and the person selects again.
             state.PollCount = 0;
             state.MeteringActive = false;
@@ -613,8 +631,6 @@ void MainWindow::updateMeteringTime() {
 }
 
 void MainWindow::toggleMeteringFromMenu() {
-    if (deferredUntilLinkFree([this] { toggleMeteringFromMenu(); }))
-        return;
     ProgramState& state = program_->state;
     if (state.AnalysisScreenOpen) {
         // The step-response poll and metering exclude each other; the set-points are offered
@@ -722,26 +738,29 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    if (exit_ == Exit::Running) {
-        event->ignore();
-        return;
-    }
+    // The window stays while the program talks to the unit; the question comes once the line
+    // is free, so an edit or a Save all is never cut in half.
+    event->ignore();
+    if (exit_ == Exit::No)
+        program_->link.PersonAction(CommandLink::WhenBusy::WaitTurn, CommandLink::LineUse::Sequence,
+                                    [this] { askToExit(); });
+    // Answered at once: this very close goes through (a close() from inside it would not).
+    if (exit_ == Exit::Done)
+        event->accept();
+}
+
+void MainWindow::askToExit() {
     const MsgAnswer answer =
         prompts_.messageBox(QStringLiteral("Exit this application?"), windowTitle(),
                             MsgIcon::Question, MsgButtons::YesNo);
-    if (answer != MsgAnswer::Yes) {
-        event->ignore();
-        return;
-    }
-    ExitProgram();
-    event->accept();
+    if (answer == MsgAnswer::Yes)
+        ExitProgram();
 }
 
 void MainWindow::ExitProgram() {
     if (exit_ != Exit::No)
         return;
     exit_ = Exit::Running;
-    QCoreApplication::processEvents();
     if (port_.portOpen())
         program_->connection.ExitLink();
     const double dpi = logicalDpi();

@@ -122,8 +122,13 @@ private:
     void pidButton();
     void newButton();
     static void run(const std::function<void()>& hook);
-    // True when command was held back until the step-response exchange in progress has ended.
-    bool deferredUntilLinkFree(std::function<void()> command);
+    // What a menu item, tool or screen-bar button runs: the command through the link's gate.
+    // An operation waits for the exchange in progress; a sequence is unavailable while another
+    // runs (and shown so).
+    std::function<void()> operation(std::function<void()> command);
+    std::function<void()> sequence(std::function<void()> command);
+    // The question and the goodbye of closing the window.
+    void askToExit();
 
     std::unique_ptr<SerialPort> ownPort_;
     std::unique_ptr<UserPrompts> ownPrompts_;
@@ -156,6 +161,8 @@ private:
     QAction* mnuCommPasswd_ = nullptr;
     QAction* mnuMeteringEnable_ = nullptr;
     QAction* mnuBootLoad_ = nullptr;
+    // Open Comm Port, File > Open and the like: unavailable while a sequence runs.
+    QList<QAction*> sequenceActions_;
 
     // Running: ExitProgram is talking to the unit, the window must stay. Done: close for good.
     enum class Exit { No, Running, Done };

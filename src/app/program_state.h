@@ -39,10 +39,8 @@ struct ProgramState {
 
     // Polling loops (metering and step response).
     VbBool MeteringActive;
-    VbBool MeterPollBusy;
     VbBool AnalysisMeteringActive;
     VbBool AnalysisScreenOpen;
-    VbBool AnalysisPollBusy;
     // The Analysis screen's tab: 0 AVR, 1 FCR, 2 VAR, 3 PF step.
     qint16 AnalysisTab = 0;
     int PollCount = 0;

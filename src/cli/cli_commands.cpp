@@ -25,29 +25,24 @@ void printLine(const QString& text) {
     out.flush();
 }
 
-QString paramKey(int param) {
-    return QString::number(param) + QLatin1Char('=');
-}
-
 // get GROUP PARAM: one ReadSetting; the value the unit reports.
 void getSetting(CliSession& s) {
     const CliRequest& r = s.request();
     if (!s.logOn(false))
         return;
     Program& p = s.program();
-    p.transfer.ReadSetting(r.group, r.param);
+    const bool read = p.transfer.ReadSetting(r.group, r.param);
     const QString command = SettingsTransfer::ReadCommand(r.group, r.param);
-    if (!p.linkState.LastReadOK) {
+    // A reply without this read's own value leaves the store as it was: nothing to print.
+    if (!read) {
+        const QString& reply = p.linkState.ReplyBuffer;
         if (p.linkState.TimeoutCount > 0)
             s.outcome().fail(ExitLinkFailure, QStringLiteral("no answer to '%1'").arg(command));
-        else
+        else if (reply.contains(QLatin1Char('?')) || reply.isEmpty())
             s.outcome().fail(ExitRefused, QStringLiteral("the unit refused '%1'").arg(command));
-        return;
-    }
-    // A reply without the value leaves the store as it was: that is no value to print.
-    if (!p.linkState.ReplyBuffer.contains(paramKey(r.param))) {
-        s.outcome().fail(ExitRefused,
-                         QStringLiteral("the unit's reply to '%1' held no value").arg(command));
+        else
+            s.outcome().fail(ExitRefused,
+                             QStringLiteral("the unit's reply to '%1' held no value").arg(command));
         return;
     }
     printLine(QString::number(p.store.value(r.group, r.param)));
@@ -63,8 +58,7 @@ void setSetting(CliSession& s) {
     // store: they must be the unit's before the edit, not the program's defaults.
     if (r.group == GroupCnf && (r.param == 14 || r.param == 17)) {
         for (int ratio : {14, 17}) {
-            p.transfer.ReadSetting(GroupCnf, ratio);
-            if (!p.linkState.LastReadOK || !p.linkState.ReplyBuffer.contains(paramKey(ratio))) {
+            if (!p.transfer.ReadSetting(GroupCnf, ratio)) {
                 s.outcome().fail(ExitLinkFailure,
                                  QStringLiteral("could not read '%1' before the edit")
                                      .arg(SettingsTransfer::ReadCommand(GroupCnf, ratio)));
@@ -104,9 +98,7 @@ void pidGains(CliSession& s) {
         // The window takes the field type from the store; here it is the unit's own.
         if (!s.logOn(false))
             return;
-        p.transfer.ReadSetting(GroupCnf, kFieldTypeParam);
-        if (!p.linkState.LastReadOK ||
-            !p.linkState.ReplyBuffer.contains(paramKey(kFieldTypeParam))) {
+        if (!p.transfer.ReadSetting(GroupCnf, kFieldTypeParam)) {
             s.outcome().fail(ExitLinkFailure,
                              QStringLiteral("could not read the field type ('%1')")
                                  .arg(SettingsTransfer::ReadCommand(GroupCnf, kFieldTypeParam)));

@@ -58,9 +58,7 @@ void PollMeteringRows(CliSession& s) {
     // The readings are scaled with the unit's PT and CT ratios and sensing current, not the
     // program's defaults; these four are all the scaling needs, so no whole read.
     for (int param : kScaleParams) {
-        p.transfer.ReadSetting(GroupCnf, param);
-        if (!p.linkState.LastReadOK ||
-            !p.linkState.ReplyBuffer.contains(QString::number(param) + QLatin1Char('='))) {
+        if (!p.transfer.ReadSetting(GroupCnf, param)) {
             s.outcome().fail(ExitLinkFailure,
                              QStringLiteral("could not read '%1' before metering")
                                  .arg(SettingsTransfer::ReadCommand(GroupCnf, param)));
@@ -125,6 +123,7 @@ void PollMeteringRows(CliSession& s) {
     // Metering > Enable Metering: the poll runs until it is told to stop or the link ends.
     p.state.MeteringActive = true;
     p.metering.ToggleMetering();
+    p.link.RunActivity();
     QObject::disconnect(printer);
     QObject::disconnect(watcher);
 

@@ -242,12 +242,12 @@ QString FirmwareUpload::QueryFirmwareVersion() {
 }
 
 void FirmwareUpload::ReadRangeValue(int group, int param) {
-    const QString key = QString::number(param) + QLatin1Char('=');
-    const QString reply = link_.SendCommand(SettingRanges::readCommand(group) + key, kPrompt,
-                                            link_.state().DefaultTimeout);
+    const QString command =
+        SettingRanges::readCommand(group) + QString::number(param) + QLatin1Char('=');
+    const QString reply = link_.SendCommand(command, kPrompt, link_.state().DefaultTimeout);
     RangeValue& r = ranges_.at(group, param);
-    if (reply.contains(key)) {
-        r.value = ToNumber(GetValueAfter(reply, key, QStringLiteral("\r\n"), 1), QLatin1Char('.'));
+    if (const std::optional<QString> value = CommandLink::EchoedValue(reply, command)) {
+        r.value = ToNumber(*value, QLatin1Char('.'));
         r.read = true;
         r.unanswered = false;
     } else if (reply.isEmpty() || reply == CommandLink::kTimeout) {

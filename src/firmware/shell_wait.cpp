@@ -44,7 +44,7 @@ ShellWaitResult ShellWait(const QString& programPath, const QProcessEnvironment&
     process->start();
     // Both may already have been reported from inside start().
     if (!failedToStart && !ended)
-        loop.exec();
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
 
     if (failedToStart) {
         result.error = process->errorString();

@@ -6,7 +6,9 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 
 Q_LOGGING_CATEGORY(lcLink, "zvr.link", QtWarningMsg)
 
@@ -63,13 +65,129 @@ QString CommandLink::takeInput() {
 }
 
 void CommandLink::waitForEvents() {
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                    QEventLoop::WaitForMoreEvents);
+}
+
+void CommandLink::wait(VbBool& done) {
+    while (!done)
+        waitForEvents();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Who talks next
+
+CommandLink::LineHold::LineHold(CommandLink& link, LineUse use) : link_(link), use_(use) {
+    if (use == LineUse::Sequence) {
+        if (link_.sequences_++ == 0)
+            emit link_.sequenceRunningChanged(true);
+    } else {
+        ++link_.operations_;
+    }
+}
+
+CommandLink::LineHold::~LineHold() {
+    link_.release(use_);
+}
+
+void CommandLink::release(LineUse use) {
+    if (use == LineUse::Sequence) {
+        if (--sequences_ == 0)
+            emit sequenceRunningChanged(false);
+    } else {
+        --operations_;
+    }
+    lineFreed();
+}
+
+void CommandLink::lineFreed() {
+    if (!LineBusy() && (!waiting_.empty() || pendingActivity_))
+        scheduleDrain();
+}
+
+bool CommandLink::PersonAction(WhenBusy rule, LineUse use, std::function<void()> action) {
+    if (!action)
+        return false;
+    if (LineBusy() || !waiting_.empty()) {
+        if (rule == WhenBusy::Unavailable && SequenceRunning()) {
+            qCDebug(lcLink) << "action refused: a sequence holds the line";
+            return false;
+        }
+        waiting_.emplace_back(use, std::move(action));
+        scheduleDrain();
+        return false;
+    }
+    const LineHold hold(*this, use);
+    action();
+    return true;
+}
+
+void CommandLink::StartActivity(std::function<void()> loop) {
+    pendingActivity_ = std::move(loop);
+    scheduleDrain();
+}
+
+void CommandLink::scheduleDrain() {
+    if (drainScheduled_)
+        return;
+    drainScheduled_ = true;
+    QMetaObject::invokeMethod(this, &CommandLink::drain, Qt::QueuedConnection);
+}
+
+// Posted, so it never runs inside the handler that freed the line; where it finds the line
+// busy again (it may be delivered inside the next exchange's wait), the next release posts it
+// once more.
+void CommandLink::drain() {
+    drainScheduled_ = false;
+    while (!waiting_.empty() && !LineBusy()) {
+        auto [use, action] = std::move(waiting_.front());
+        waiting_.pop_front();
+        const LineHold hold(*this, use);
+        action();
+    }
+    if (!waiting_.empty() || LineBusy() || activityRunning_ || !pendingActivity_)
+        return;
+    const std::function<void()> loop = std::move(pendingActivity_);
+    pendingActivity_ = nullptr;
+    activityRunning_ = true;
+    loop();
+    activityRunning_ = false;
+    emit activityEnded();
+    if (pendingActivity_ || !waiting_.empty())
+        scheduleDrain();
+}
+
+void CommandLink::RunActivity() {
+    if (!ActivityPending() && !ActivityRunning())
+        return;
+    QEventLoop loop;
+    connect(this, &CommandLink::activityEnded, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void CommandLink::IdlePause(int ms) {
+    state_.DelayElapsed = false;
+    delayTimer_.setInterval(std::max(0, ms));
+    delayTimer_.start();
+    while (!state_.DelayElapsed)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 QString CommandLink::exchange(const QString& command, const QString& expectedPrompt, int timeoutMs,
                               EndRule rule) {
     if (!state_.isCommOpen())
         return {};
+
+    // The line is busy until this returns, whichever way it returns.
+    struct InFlight {
+        CommandLink& link;
+        const bool outer = link.inExchange_;
+        explicit InFlight(CommandLink& l) : link(l) { link.inExchange_ = true; }
+        ~InFlight() {
+            link.inExchange_ = outer;
+            link.lineFreed();
+        }
+    } inFlight(*this);
 
     const bool metering = rule == EndRule::Metering;
     QTimer& timer = metering ? meteringTimer_ : transmitTimer_;
@@ -102,10 +220,8 @@ QString CommandLink::exchange(const QString& command, const QString& expectedPro
             qCDebug(lcLink).noquote() << "reply" << visible(state_.ReplyBuffer);
             if (!state_.ReplyBuffer.contains(QLatin1Char('?')))
                 return state_.ReplyBuffer;
-            if (!metering && command.toUpper().contains(QLatin1String("GF-VER"))) {
-                QCoreApplication::processEvents();
+            if (!metering && command.toUpper().contains(QLatin1String("GF-VER")))
                 return {};
-            }
             return kError;
         }
         bool received = false;
@@ -150,8 +266,7 @@ void CommandLink::WaitTransmitDelay(int ms) {
     state_.CommTimedOut = false;
     transmitTimer_.setInterval(std::max(0, ms));
     transmitTimer_.start();
-    while (!state_.CommTimedOut)
-        waitForEvents();
+    wait(state_.CommTimedOut);
     // The timer stays armed as the next transaction expects, but a zero interval would fire
     // without pause.
     if (transmitTimer_.interval() == 0)
@@ -162,8 +277,32 @@ void CommandLink::Delay(int ms) {
     state_.DelayElapsed = false;
     delayTimer_.setInterval(std::max(0, ms));
     delayTimer_.start();
-    while (!state_.DelayElapsed)
-        waitForEvents();
+    wait(state_.DelayElapsed);
+}
+
+std::optional<QString> CommandLink::EchoedValue(const QString& reply, const QString& command) {
+    const qsizetype equals = command.indexOf(QLatin1Char('='));
+    if (equals < 0)
+        return std::nullopt;
+    QStringList words;
+    for (const QString& word : command.left(equals).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        words << QRegularExpression::escape(word);
+    if (words.isEmpty())
+        return std::nullopt;
+    // Whole words only: "Read cnf 11=" is not found inside "Read cnf 111=" or "xRead cnf 11=".
+    const QRegularExpression echo(QStringLiteral("(?<![A-Za-z0-9])") +
+                                      words.join(QStringLiteral("[ \t]+")) +
+                                      QStringLiteral("[ \t]*="),
+                                  QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = echo.match(reply);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const qsizetype from = match.capturedEnd();
+    qsizetype to = from;
+    while (to < reply.size() && reply.at(to) != QLatin1Char('\r') &&
+           reply.at(to) != QLatin1Char('\n'))
+        ++to;
+    return reply.mid(from, to - from);
 }
 
 void CommandLink::ShowCommReturn(const QString& reply) {

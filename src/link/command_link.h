@@ -5,14 +5,24 @@
 #include <QObject>
 #include <QTimer>
 
+#include <deque>
+#include <functional>
+#include <optional>
+
 namespace zvr {
 
 class SerialPort;
 class UserPrompts;
 
-// The one command transaction with the unit, its metering twin, and the two pacing waits.
-// Everything runs on the UI thread: a wait blocks in the event loop until the port, a timer or
-// another event wakes it, so the window stays live and the CPU idle.
+// The owner of the line to the unit: the one command transaction, its metering twin, the pacing
+// waits, and who may talk next.
+//
+// Everything runs on the UI thread. A wait blocks in the event loop until the port or a timer
+// wakes it, so the window repaints and the CPU idles, but the person's input waits in Qt's queue
+// until the exchange (and any sequence holding the line) is over: no click or key ever runs in
+// the middle of one. The only wait that lets it in is a poll's IdlePause between two cycles.
+// Every action a person starts goes through PersonAction, which decides once, for every
+// command, what it does when it meets the line busy: wait its turn, or be unavailable.
 class CommandLink : public QObject {
     Q_OBJECT
 public:
@@ -35,12 +45,73 @@ public:
     // Arms the delay timer with ms and returns when it fires.
     void Delay(int ms);
 
+    // What the reply gives after the command's own echo ("Read prt 2=" or "Edit set 14=", in any
+    // case, with the blanks the unit allows) up to the end of its line. Nothing when the reply
+    // does not carry that echo: a late reply to an earlier command never counts for this one.
+    static std::optional<QString> EchoedValue(const QString& reply, const QString& command);
+
     // The usual report of a failed exchange: "Communications return: " and the reply, titled
     // "ERROR", with the exclamation icon.
     void ShowCommReturn(const QString& reply);
 
     // Ends every wait in progress at its next check: timers off, all time-out flags set.
     void AbortWaits();
+
+    // How something keeps the line beyond a single exchange.
+    enum class LineUse {
+        // A whole sequence (logon and whole-unit read, file send, Save all, the upload...):
+        // the commands that would start another one are unavailable until it ends.
+        Sequence,
+        // One person's operation, or one cycle of a poll: other actions wait their turn.
+        Operation,
+    };
+    // Keeps the line from construction to destruction.
+    class LineHold {
+    public:
+        LineHold(CommandLink& link, LineUse use);
+        ~LineHold();
+        LineHold(const LineHold&) = delete;
+        LineHold& operator=(const LineHold&) = delete;
+
+    private:
+        CommandLink& link_;
+        LineUse use_;
+    };
+    [[nodiscard]] LineHold HoldLine(LineUse use) { return LineHold(*this, use); }
+
+    // An exchange is in flight or something holds the line.
+    bool LineBusy() const { return inExchange_ || sequences_ > 0 || operations_ > 0; }
+    bool SequenceRunning() const { return sequences_ > 0; }
+
+    // What a person's action does when it meets the line busy.
+    enum class WhenBusy {
+        WaitTurn,    // runs as soon as the line is free, after those that came before it
+        Unavailable, // does nothing: its command is shown disabled while a sequence runs
+    };
+    // The gate of every person's action. On a free line runs it at once and holds the line
+    // (as use says) until it returns; on a busy line it waits its turn, unless it is
+    // Unavailable and a sequence runs. Returns true when it ran now.
+    bool PersonAction(WhenBusy rule, LineUse use, std::function<void()> action);
+    // A person's single operation (an Enter, an option, Raise, a screen button...).
+    bool RunOperation(std::function<void()> action) {
+        return PersonAction(WhenBusy::WaitTurn, LineUse::Operation, std::move(action));
+    }
+    // A command that starts a whole sequence (Get From ZVR, Send, Save all, File > Open...).
+    bool RunSequence(std::function<void()> action) {
+        return PersonAction(WhenBusy::Unavailable, LineUse::Sequence, std::move(action));
+    }
+
+    // A poll loop (metering, step response): it starts from the event loop once the line is
+    // free and no other loop runs, never inside a sequence or a person's handler. A request
+    // while another is waiting replaces it.
+    void StartActivity(std::function<void()> loop);
+    bool ActivityRunning() const { return activityRunning_; }
+    bool ActivityPending() const { return bool(pendingActivity_); }
+    // The poll's pause between two cycles: the one wait in which the person's input runs.
+    void IdlePause(int ms);
+    // For callers without a window (the command line, the benchmark): runs the event loop until
+    // the poll loop asked for has run and returned.
+    void RunActivity();
 
     SerialPort& port() { return port_; }
     LinkState& state() { return state_; }
@@ -59,6 +130,10 @@ public:
 signals:
     // The serial device vanished while the link was in use.
     void portLost();
+    // A sequence took the line or gave it back.
+    void sequenceRunningChanged(bool running);
+    // A poll loop returned.
+    void activityEnded();
 
 private:
     enum class EndRule { Command, Metering };
@@ -66,8 +141,14 @@ private:
                      EndRule rule);
     bool replyEnded(const QString& expectedPrompt, EndRule rule) const;
     QString takeInput();
-    // Blocks in the event loop until something happens.
+    // Blocks in the event loop until the port or a timer wakes it; the person's input waits.
     static void waitForEvents();
+    void wait(VbBool& done);
+    void release(LineUse use);
+    void lineFreed();
+    // Runs what waited for the line, from the event loop, once it is free.
+    void scheduleDrain();
+    void drain();
 
     SerialPort& port_;
     LinkState& state_;
@@ -77,6 +158,13 @@ private:
     QTimer analysisTimer_;
     QTimer delayTimer_;
     bool portLost_ = false;
+    bool inExchange_ = false;
+    int sequences_ = 0;
+    int operations_ = 0;
+    std::deque<std::pair<LineUse, std::function<void()>>> waiting_;
+    std::function<void()> pendingActivity_;
+    bool activityRunning_ = false;
+    bool drainScheduled_ = false;
     qint64 sent_ = 0;
     qint64 received_ = 0;
 };

@@ -38,8 +38,14 @@ Connection::Connection(CommandLink& link, SettingsStore& store, ProgramState& pr
                        QObject* parent)
     : QObject(parent), link_(link), store_(store), program_(program), controls_(controls),
       transfer_(transfer), host_(host) {
-    // Handled once the wait that noticed it has returned, never inside it.
-    connect(&link_, &CommandLink::portLost, this, &Connection::onPortLost, Qt::QueuedConnection);
+    // Handled once the sequence that noticed it has given the line back, never inside it.
+    connect(
+        &link_, &CommandLink::portLost, this,
+        [this] {
+            link_.PersonAction(CommandLink::WhenBusy::WaitTurn, CommandLink::LineUse::Sequence,
+                               [this] { onPortLost(); });
+        },
+        Qt::QueuedConnection);
 }
 
 void Connection::setPollingHooks(PollingHooks hooks) {
@@ -60,8 +66,10 @@ void Connection::OpenLink() {
     program_.PortSelect = false;
     host_.ShowPortForm();
 
-    if (program_.NewerFirmware >= 1)
+    if (program_.NewerFirmware >= 1) {
+        host_.ShowActiveScreen();
         return;
+    }
     if (!link_.state().isCommOpen()) {
         controls_.change([](ShellControls::State& s) { s.bootLoadEnabled = true; });
         CloseLink();
@@ -151,7 +159,10 @@ void Connection::OpenSequence(const PortChoice& choice) {
         host_.ShowScreen(program_.CurrentScreen);
         controls_.SetCommMenus(QStringLiteral("Close"));
         prompts.setBusyPointer(false);
-        host_.ShowActiveScreen();
+        // The Analysis screen starts its step tabs from the set-point limits, so it comes up
+        // once the whole-unit read that follows has them.
+        if (program_.CurrentScreen != kAnalysisScreen)
+            host_.ShowActiveScreen();
     }
     controls_.PaintVersionBoxes(link_.state().isCommOpen(), program_.VersionInfo[2]);
 }
@@ -262,12 +273,12 @@ void Connection::ReadAllSettings() {
 
     wait.addProgress(kReadEndStep);
     host_.ShowScreen(host_.ActiveScreenTag());
-    if (program_.CurrentScreen == kAnalysisScreen) {
-        program_.AnalysisMeteringActive = true;
+    if (program_.CurrentScreen == kAnalysisScreen && link_.state().isCommOpen()) {
         wait.hide();
+        // Activated afresh with what was just read (its steps follow the set-point limits); its
+        // acquisition starts once this read has given the line back.
+        host_.HideActiveScreen();
         host_.ShowActiveScreen();
-        if (hooks_.PollStepResponse)
-            hooks_.PollStepResponse();
     }
     controls_.change([](ShellControls::State& s) { s.screenBarEnabled = true; });
     prompts.setBusyPointer(false);
@@ -279,8 +290,8 @@ void Connection::RestartStepResponse() {
     if (!link_.state().isCommOpen() || host_.ActiveScreenTag() != kAnalysisScreen)
         return;
     program_.AnalysisMeteringActive = true;
-    if (hooks_.PollStepResponse)
-        hooks_.PollStepResponse();
+    if (hooks_.StartStepResponse)
+        hooks_.StartStepResponse();
 }
 
 void Connection::CloseLink() {

@@ -17,8 +17,8 @@ struct ProgramState;
 
 // The port picked on the Communications form: "Comm 1".."Comm 4", or any device path.
 struct PortChoice {
-    int comm = 1;        // 1..4; 0 means devicePath
-    QString devicePath;  // used when comm is 0
+    int comm = 1;       // 1..4; 0 means devicePath
+    QString devicePath; // used when comm is 0
 };
 
 // What the metering and step-response loops lend the connection (they come with their screens;
@@ -26,7 +26,7 @@ struct PortChoice {
 struct PollingHooks {
     std::function<void(bool)> EnableMeterDisplay;
     std::function<void()> ToggleMetering;
-    std::function<void()> PollStepResponse;
+    std::function<void()> StartStepResponse;
 };
 
 // Opening and closing the connection to the unit: password, port, baud-rate probe,

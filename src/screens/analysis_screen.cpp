@@ -47,7 +47,8 @@ AnalysisScreen::AnalysisScreen(Program& program, QWidget* parent)
     tabs_->setObjectName(QStringLiteral("tabAnalysis"));
     for (int t = 0; t < 4; ++t)
         tabs_->addTab(buildTab(t), QString::fromLatin1(info(t).caption));
-    connect(tabs_, &QTabWidget::currentChanged, this, &AnalysisScreen::tabChanged);
+    connect(tabs_, &QTabWidget::currentChanged, this,
+            [this](int t) { program_.link.RunOperation([this, t] { tabChanged(t); }); });
 
     fastCapture_ = new QCheckBox(QStringLiteral("Fast capture (every 0.2 s)"), this);
     fastCapture_->setObjectName(QStringLiteral("chkFastCapture"));
@@ -91,14 +92,15 @@ QWidget* AnalysisScreen::buildTab(int t) {
     ribbons_[i] = page->ribbons;
     for (int k = 0; k < 3; ++k)
         connect(page->ribbons[static_cast<size_t>(k)], &QPushButton::clicked, this,
-                [this, t, k] { PressRibbon(t, k); });
+                [this, t, k] { program_.link.RunOperation([this, t, k] { PressRibbon(t, k); }); });
     knobs_[i] = page->knob;
     connect(page->knob, &QDial::valueChanged, this, [this, t](int v) {
         if (!updatingKnob_)
             knobMoved(t, v);
     });
     sendButtons_[i] = page->send;
-    connect(page->send, &QPushButton::clicked, this, [this, t] { sendButton(t); });
+    connect(page->send, &QPushButton::clicked, this,
+            [this, t] { program_.link.RunOperation([this, t] { sendButton(t); }); });
     for (size_t k = 0; k < 4; ++k)
         values_[4 * i + k] = page->values[k];
     lamps_[i] = page->lamps;
@@ -379,10 +381,10 @@ void AnalysisScreen::Activate() {
     }
 }
 
-// The loop runs from the event loop rather than inside the handler that showed the screen, so
-// the screen switch completes first; a loop already running simply carries on.
+// The loop runs as the link's activity once the line is free, so the screen switch (or the logon
+// that showed the screen) completes first; a loop already running simply carries on.
 void AnalysisScreen::startPolling() {
-    QTimer::singleShot(0, this, [this] { poll_.PollStepResponse(); });
+    poll_.Start();
 }
 
 void AnalysisScreen::UpdateButton(int t, int pressed) {
@@ -445,14 +447,12 @@ void AnalysisScreen::sendSetpoint(int t) {
         return; // a value the unit's 16-bit parameter cannot hold; the boxes never allow it
     const QString command = QStringLiteral("EDIT SET %1=%2").arg(ti.param).arg(FormatGeneral(*raw));
     const double target = plotTarget(t, setpoint);
-    poll_.RunWhenLinkFree([this, t, command, target] {
-        StopMetering();
-        logs_[static_cast<size_t>(t)].addStep(poll_.Now(), target);
-        lastCommand_ = command;
-        lastReply_ = program_.link.SendCommand(command, kPrompt, program_.linkState.DefaultTimeout);
-        StartMetering();
-        plots_[static_cast<size_t>(t)]->refresh();
-    });
+    StopMetering();
+    logs_[static_cast<size_t>(t)].addStep(poll_.Now(), target);
+    lastCommand_ = command;
+    lastReply_ = program_.link.SendCommand(command, kPrompt, program_.linkState.DefaultTimeout);
+    StartMetering();
+    plots_[static_cast<size_t>(t)]->refresh();
 }
 
 void AnalysisScreen::ReturnToNominal(int caller) {
@@ -482,10 +482,8 @@ void AnalysisScreen::ReturnToNominal(int caller) {
         s.meter = s.nominal;
         const qint32 raw = RoundHalfEvenClamped32(s.nominal * ti.scale);
         const double target = plotTarget(t, s.nominal);
-        poll_.RunWhenLinkFree([this, t, ti, raw, target] {
-            logs_[static_cast<size_t>(t)].addStep(poll_.Now(), target);
-            program_.transfer.EditSetting(GroupSet, ti.param, raw);
-        });
+        logs_[static_cast<size_t>(t)].addStep(poll_.Now(), target);
+        program_.transfer.EditSetting(GroupSet, ti.param, raw);
         processTab(t);
         UpdateButton(t, -1);
         return;

@@ -272,8 +272,10 @@ bool ControlGainsScreen::prepareSend() {
 }
 
 void ControlGainsScreen::closeEvent(QCloseEvent* event) {
-    // Gains entered here are working values in the unit: closing commits them.
-    program().transfer.SaveAllSettings();
+    // Gains entered here are working values in the unit: closing commits them, as soon as the
+    // line is free.
+    program().link.PersonAction(CommandLink::WhenBusy::WaitTurn, CommandLink::LineUse::Sequence,
+                                [this] { program().transfer.SaveAllSettings(); });
     SettingsScreen::closeEvent(event);
 }
 

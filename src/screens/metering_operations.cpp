@@ -20,7 +20,7 @@ MeteringModes MeteringOperations::modes() const {
     return MeteringModes::fromStore(p_.store);
 }
 
-MeteringOperations::Guard MeteringOperations::Check(MeteringPoll::Action action, int index) {
+MeteringOperations::Guard MeteringOperations::Check() {
     LinkState& link = p_.linkState;
     if (!link.isCommOpen()) {
         if (!link.LastReadOK)
@@ -28,8 +28,6 @@ MeteringOperations::Guard MeteringOperations::Check(MeteringPoll::Action action,
         p_.prompts.messageBox(kNoLinkMessage, kZvrTitle, MsgIcon::Information);
         return Guard::Offline;
     }
-    if (p_.metering.DeferAction(action, index))
-        return Guard::Deferred;
     if (!link.LastReadOK)
         return Guard::Idle;
     p_.prompts.setBusyPointer(true);
@@ -136,18 +134,14 @@ void MeteringOperations::StoreSetpointOffline(int box, double value) {
 
 bool MeteringOperations::ActivationReads() {
     SettingsTransfer& t = p_.transfer;
-    bool answered = false;
-    // The poll's own exchange is outstanding: a read now would cut into it.
-    if (!p_.metering.MeterTransactionBusy) {
-        t.ReadSetting(GroupSys, 5);
-        answered = p_.linkState.LastReadOK;
-        if (answered) {
-            p_.link.Delay(100);
-            t.ReadSetting(GroupSys, 6);
-            t.ReadSetting(GroupSys, 9);
-            for (int param : {2, 6, 10, 14})
-                t.ReadSetting(GroupSet, param);
-        }
+    t.ReadSetting(GroupSys, 5);
+    const bool answered = p_.linkState.LastReadOK;
+    if (answered) {
+        p_.link.Delay(100);
+        t.ReadSetting(GroupSys, 6);
+        t.ReadSetting(GroupSys, 9);
+        for (int param : {2, 6, 10, 14})
+            t.ReadSetting(GroupSet, param);
     }
     // The voltage set-point accepts the sensing voltage plus or minus the fine adjustment band.
     p_.store.RecomputeSetpointBand();
@@ -156,15 +150,11 @@ bool MeteringOperations::ActivationReads() {
 }
 
 void MeteringOperations::SyncModeReads() {
-    if (p_.metering.MeterTransactionBusy)
-        return;
     p_.transfer.ReadSetting(GroupSys, 10);
     p_.transfer.ReadSetting(GroupSys, 14);
 }
 
 void MeteringOperations::FirstPageReads() {
-    if (p_.metering.MeterTransactionBusy)
-        return;
     SettingsTransfer& t = p_.transfer;
     p_.link.Delay(300);
     t.ReadSetting(GroupSys, 12);

@@ -25,16 +25,16 @@ public:
         "want to switch to Manual Control Mode?\r\n");
 
     enum class Guard {
-        Offline,  // link closed: the message was shown, only the local store changes
-        Deferred, // the poll's exchange is outstanding: recorded for the poll to replay
-        Run,      // go ahead (hourglass and wait box are up: call Finish afterwards)
-        Idle,     // nothing to do (no answers from the unit, or closed without a message)
+        Offline, // link closed: the message was shown, only the local store changes
+        Run,     // go ahead (hourglass and wait box are up: call Finish afterwards)
+        Idle,    // nothing to do (no answers from the unit, or closed without a message)
     };
 
     explicit MeteringOperations(Program& program);
 
-    // The guard every operation handler runs first.
-    Guard Check(MeteringPoll::Action action, int index);
+    // The check every operation handler runs first (handlers reach here through the link's
+    // gate, so the line is theirs).
+    Guard Check();
     // Ends a Run: pointer back, wait box hidden.
     void Finish();
 

@@ -12,7 +12,6 @@
 #include "settings/settings_store.h"
 #include "settings/settings_transfer.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QLoggingCategory>
 
@@ -41,23 +40,6 @@ PollingHooks MeteringPoll::pollingHooks(PollingHooks base) {
     return base;
 }
 
-bool MeteringPoll::DeferAction(Action action, int index) {
-    if (!MeterTransactionBusy)
-        return false;
-    PendingAction = action;
-    PendingIndex = static_cast<qint16>(index);
-    return true;
-}
-
-void MeteringPoll::ReplayPendingAction() {
-    const auto action = static_cast<Action>(PendingAction);
-    const int index = PendingIndex;
-    // Cleared first: the replayed handler runs with the poll's exchange over, so it sends.
-    PendingAction = NoAction;
-    if (action != NoAction && actionHandler_)
-        actionHandler_(action, index);
-}
-
 void MeteringPoll::EnableMeterDisplay(bool on) {
     display_.readingsEnabled = on;
     emit displayChanged();
@@ -75,7 +57,7 @@ void MeteringPoll::ToggleMetering() {
         EnableMeterDisplay(true);
         MeteringStarted = true;
         prompts.beep();
-        PollMetering();
+        link_.StartActivity([this] { PollMetering(); });
         prompts.setBusyPointer(false);
     } else if (caption == kDisableCaption && !state_.MeteringActive) {
         WaitBoxState& wait = prompts.waitBox();
@@ -84,59 +66,48 @@ void MeteringPoll::ToggleMetering() {
         wait.show();
         link_.MeteringTimerOnly().stop();
         link_.state().MeterTimedOut = false;
-        QCoreApplication::processEvents();
         EnableMeterDisplay(false);
         controls_.change([](ShellControls::State& s) { s.meteringEnableCaption = kEnableCaption; });
         prompts.setBusyPointer(false);
         wait.hide();
         wait.setCaption(WaitBoxState::kDefaultCaption);
     }
-    if (state_.MeterPollBusy) {
-        QCoreApplication::processEvents();
+    if (polling_)
         host_.ShowActiveScreen();
-    }
 }
 
 void MeteringPoll::PollMetering() {
     LinkState& link = link_.state();
     UserPrompts& prompts = link_.prompts();
     link_.port().clearInBuffer();
-    state_.MeterPollBusy = true;
     prompts.setBusyPointer(false);
-    if (host_.ActiveScreenTag() != kMeteringScreen || !state_.MeteringActive) {
-        // Nothing polls: a busy flag left standing would make screen changes stop metering
-        // that is not running.
-        state_.MeterPollBusy = false;
+    if (host_.ActiveScreenTag() != kMeteringScreen || !state_.MeteringActive)
         return;
-    }
     link_.MeteringTimerOnly().setInterval(0);
     link_.MeteringTimerOnly().stop();
 
+    polling_ = true;
     for (;;) {
-        if (!MeteringStarted) {
-            state_.MeterPollBusy = false;
-            link_.Delay(50);
-            return;
-        }
-        link_.Delay(kCycleDelayMs);
-        if (!state_.MeteringActive || !link.isCommOpen()) {
-            state_.MeterPollBusy = false;
-            link_.Delay(50);
-            return;
-        }
+        if (!MeteringStarted)
+            break;
+        link_.IdlePause(kCycleDelayMs);
+        if (!state_.MeteringActive || !link.isCommOpen())
+            break;
 
         ++state_.PollCount;
-        MeterTransactionBusy = true;
-        const QString reply =
-            link_.SendMeteringCommand(QStringLiteral("PCMT"), kPrompt, 2 * link.DefaultTimeout);
-        link_.Delay(10);
-        transfer_.ReadStatus();
-        link_.Delay(10);
-        transfer_.ReadSetting(GroupSys, 5);
-        transfer_.ReadSetting(GroupSys, 6);
-        transfer_.ReadSetting(GroupSys, 9);
-        MeterTransactionBusy = false;
-        ReplayPendingAction();
+        QString reply;
+        {
+            // The record and the mode reads are one cycle: a person's action waits for its end.
+            const CommandLink::LineHold cycle = link_.HoldLine(CommandLink::LineUse::Operation);
+            reply =
+                link_.SendMeteringCommand(QStringLiteral("PCMT"), kPrompt, 2 * link.DefaultTimeout);
+            link_.Delay(10);
+            transfer_.ReadStatus();
+            link_.Delay(10);
+            transfer_.ReadSetting(GroupSys, 5);
+            transfer_.ReadSetting(GroupSys, 6);
+            transfer_.ReadSetting(GroupSys, 9);
+        }
 
         if (reply.contains(kPrompt)) {
             const MeteringValues values =
@@ -154,21 +125,22 @@ void MeteringPoll::PollMetering() {
 
         if (state_.NoDataCount == kMaxNoData) {
             dataLost();
-            return;
+            break;
         }
         if (MeteringStarted)
             refreshReadings();
         refreshAlways();
         prompts.setBusyPointer(false);
     }
+    polling_ = false;
 }
 
 void MeteringPoll::dataLost() {
+    const CommandLink::LineHold closing = link_.HoldLine(CommandLink::LineUse::Sequence);
     UserPrompts& prompts = link_.prompts();
     prompts.messageBox(kDataLostMessage, kDataLostTitle, MsgIcon::None, MsgButtons::Ok);
     connection_.CloseLink();
     prompts.setBusyPointer(false);
-    state_.MeterPollBusy = false;
 }
 
 void MeteringPoll::refreshReadings() {

@@ -7,8 +7,6 @@
 
 #include <QObject>
 
-#include <functional>
-
 namespace zvr {
 
 class CommandLink;
@@ -34,23 +32,11 @@ struct MeteringDisplay {
 };
 
 // The metering poll: one "PCMT" record at a time while metering is enabled, decoded into
-// MeterText and the screen's lamps, with the sys mode reads of every cycle and the replay of a
-// screen action that came in during the exchange. Runs inside the handler that started it; every
-// wait processes window events, so menus and buttons stay live.
+// MeterText and the screen's lamps, with the sys mode reads of every cycle. It runs as the link's
+// activity, from the event loop; the person's actions run in its pause between two cycles.
 class MeteringPoll : public QObject {
     Q_OBJECT
 public:
-    // PendingAction codes: what the metering screen deferred.
-    enum Action : qint16 {
-        NoAction = 0,
-        SetpointEnter = 1,
-        VoltageMatchingOption = 2,
-        VarPfOption = 3,
-        ControlModeSwitch = 4,
-        RaisePress = 5,
-        LowerPress = 6,
-    };
-
     static constexpr int kMeteringScreen = 5;
     static inline const QString kEnableCaption = QStringLiteral("&Enable Metering");
     static inline const QString kDisableCaption = QStringLiteral("&Disable Metering");
@@ -68,18 +54,15 @@ public:
                  ShellControls& controls, SettingsTransfer& transfer, Connection& connection,
                  ReadingHistory& history, ShellHost& host, QObject* parent = nullptr);
 
+    // The loop; returns when metering is disabled, the screen is left, the link closes or data
+    // is lost. Started through ToggleMetering.
     void PollMetering();
+    // Enables (the loop starts as soon as the line is free) or disables metering, as the
+    // caption of Metering > Enable/Disable and MeteringActive say.
     void ToggleMetering();
     void EnableMeterDisplay(bool on);
-    void ReplayPendingAction();
-
-    // The screen's guard while the poll's own exchange is outstanding: records the action (a
-    // later one replaces an earlier one) and returns true; false when the screen may go ahead.
-    bool DeferAction(Action action, int index);
-
-    // The metering screen's handlers, which ReplayPendingAction runs.
-    using ActionHandler = std::function<void(Action action, int index)>;
-    void setActionHandler(ActionHandler handler) { actionHandler_ = std::move(handler); }
+    // The loop is running.
+    bool Polling() const { return polling_; }
 
     // base with its metering hooks pointing here (the step-response hook is kept).
     PollingHooks pollingHooks(PollingHooks base = {});
@@ -88,9 +71,6 @@ public:
     TrendStore& trends() { return trends_; }
 
     VbBool MeteringStarted;
-    VbBool MeterTransactionBusy;
-    qint16 PendingAction = NoAction;
-    qint16 PendingIndex = 0;
 
 signals:
     // The display values changed; painters repaint.
@@ -111,7 +91,7 @@ private:
     Connection& connection_;
     ReadingHistory& history_;
     ShellHost& host_;
-    ActionHandler actionHandler_;
+    bool polling_ = false;
     MeteringDisplay display_;
     TrendStore trends_;
 };

@@ -187,15 +187,11 @@ MeteringScreen::MeteringScreen(Program& program, QWidget* parent)
     layout->addLayout(bottom);
 
     connect(&p_.metering, &MeteringPoll::displayChanged, this, &MeteringScreen::paintDisplay);
-    p_.metering.setActionHandler(
-        [this](MeteringPoll::Action action, int index) { replay(action, index); });
     paintDisplay();
     PaintControls(p_.controls.state());
 }
 
-MeteringScreen::~MeteringScreen() {
-    p_.metering.setActionHandler({});
-}
+MeteringScreen::~MeteringScreen() = default;
 
 // ---------------------------------------------------------------------------------------------
 // Building
@@ -371,8 +367,9 @@ QWidget* MeteringScreen::buildOperation(QWidget* page) {
             p_.validator.BeginFieldEdit(f, min, max, fi->maxLength);
         });
         field->setFocusOutHandler([this](FieldEditAdapter& f) { lostFocusCheck(f.index()); });
-        field->setEnterHandler(
-            [this](FieldEditAdapter& f) { txtGeneric_KeyPress(f.index(), kKeyEnter); });
+        field->setEnterHandler([this](FieldEditAdapter& f) {
+            p_.link.RunOperation([this, box = f.index()] { txtGeneric_KeyPress(box, kKeyEnter); });
+        });
         field->setKeyHandler([this](FieldEditAdapter& f) { txtGeneric_KeyPress(f.index(), 0); });
         setpoints_[size_t(i)] = edit;
         setpointFields_[size_t(i)] = field;
@@ -397,7 +394,8 @@ QWidget* MeteringScreen::buildOperation(QWidget* page) {
         optVARPFOFF_[size_t(i)] = option;
         OffPFVAr_[size_t(i)] = new MeterLamp(QStringLiteral("OffPFVAr%1").arg(i), status);
         lampOption(og, option, OffPFVAr_[size_t(i)]);
-        connect(option, &QRadioButton::clicked, this, [this, i] { optVARPFOFF_Click(i); });
+        connect(option, &QRadioButton::clicked, this,
+                [this, i] { p_.link.RunOperation([this, i] { optVARPFOFF_Click(i); }); });
     }
     modeRow[0]->addWidget(status);
 
@@ -415,7 +413,8 @@ QWidget* MeteringScreen::buildOperation(QWidget* page) {
         VoltMachOnOff_[size_t(i)] =
             new MeterLamp(QStringLiteral("VoltMachOnOff%1").arg(i), matching);
         lampOption(mg, option, VoltMachOnOff_[size_t(i)]);
-        connect(option, &QRadioButton::clicked, this, [this, i] { optVM_Click(i); });
+        connect(option, &QRadioButton::clicked, this,
+                [this, i] { p_.link.RunOperation([this, i] { optVM_Click(i); }); });
     }
     modeRow[0]->addWidget(matching);
 
@@ -433,7 +432,8 @@ QWidget* MeteringScreen::buildOperation(QWidget* page) {
     btnFCRAVR_->setObjectName(QStringLiteral("btnFCRAVR"));
     btnFCRAVR_->setToolTip(QStringLiteral("Switch between automatic voltage regulation and "
                                           "manual (field current) control"));
-    connect(btnFCRAVR_, &QPushButton::clicked, this, &MeteringScreen::btnFCRAVR_Click);
+    connect(btnFCRAVR_, &QPushButton::clicked, this,
+            [this] { p_.link.RunOperation([this] { btnFCRAVR_Click(); }); });
     cg->addWidget(caption, 0, 0, 1, 3, Qt::AlignHCenter);
     cg->addWidget(AVRFCR_[0], 1, 0);
     cg->addWidget(btnFCRAVR_, 1, 1);
@@ -448,8 +448,10 @@ QWidget* MeteringScreen::buildOperation(QWidget* page) {
     btnRaise_->setObjectName(QStringLiteral("btnRaise"));
     btnLower_ = new QPushButton(QStringLiteral("Lower"), fine);
     btnLower_->setObjectName(QStringLiteral("btnLower"));
-    connect(btnRaise_, &QPushButton::clicked, this, &MeteringScreen::btnRaise_Click);
-    connect(btnLower_, &QPushButton::clicked, this, &MeteringScreen::btnLower_Click);
+    connect(btnRaise_, &QPushButton::clicked, this,
+            [this] { p_.link.RunOperation([this] { btnRaise_Click(); }); });
+    connect(btnLower_, &QPushButton::clicked, this,
+            [this] { p_.link.RunOperation([this] { btnLower_Click(); }); });
     fg->addWidget(btnRaise_);
     fg->addWidget(btnLower_);
     modeRow[1]->addWidget(fine);
@@ -596,34 +598,8 @@ void MeteringScreen::PaintControls(const ShellControls::State& state) {
 // ---------------------------------------------------------------------------------------------
 // Operations
 
-void MeteringScreen::replay(MeteringPoll::Action action, int index) {
-    switch (action) {
-    case MeteringPoll::SetpointEnter:
-        txtGeneric_KeyPress(index, kKeyEnter);
-        break;
-    case MeteringPoll::VoltageMatchingOption:
-        optVM_Click(index);
-        break;
-    case MeteringPoll::VarPfOption:
-        optVARPFOFF_Click(index);
-        break;
-    case MeteringPoll::ControlModeSwitch:
-        btnFCRAVR_Click();
-        break;
-    case MeteringPoll::RaisePress:
-        btnRaise_Click();
-        break;
-    case MeteringPoll::LowerPress:
-        btnLower_Click();
-        break;
-    case MeteringPoll::NoAction:
-        break;
-    }
-}
-
 void MeteringScreen::nudge(bool raise) {
-    const auto action = raise ? MeteringPoll::RaisePress : MeteringPoll::LowerPress;
-    if (ops_.Check(action, 0) != MeteringOperations::Guard::Run)
+    if (ops_.Check() != MeteringOperations::Guard::Run)
         return;
     btnRaise_->setEnabled(false);
     btnLower_->setEnabled(false);
@@ -644,7 +620,7 @@ void MeteringScreen::btnLower_Click() {
 }
 
 void MeteringScreen::btnFCRAVR_Click() {
-    if (ops_.Check(MeteringPoll::ControlModeSwitch, 0) != MeteringOperations::Guard::Run)
+    if (ops_.Check() != MeteringOperations::Guard::Run)
         return;
     if (ops_.ConfirmControlModeSwitch()) {
         btnFCRAVR_->setEnabled(false);
@@ -662,7 +638,7 @@ void MeteringScreen::btnFCRAVR_Click() {
 void MeteringScreen::optVARPFOFF_Click(int index) {
     if (loading_ || index < 0 || index > 2)
         return;
-    switch (ops_.Check(MeteringPoll::VarPfOption, index)) {
+    switch (ops_.Check()) {
     case MeteringOperations::Guard::Offline:
         ops_.SelectVarPfOffline(index);
         fillSetpointBoxes();
@@ -690,7 +666,7 @@ void MeteringScreen::optVARPFOFF_Click(int index) {
 void MeteringScreen::optVM_Click(int index) {
     if (loading_ || index < 0 || index > 1)
         return;
-    switch (ops_.Check(MeteringPoll::VoltageMatchingOption, index)) {
+    switch (ops_.Check()) {
     case MeteringOperations::Guard::Offline:
         ops_.SelectVoltageMatchingOffline(index);
         return;
@@ -737,7 +713,7 @@ void MeteringScreen::txtGeneric_KeyPress(int index, int keyAscii) {
     if (!lostFocusCheck(index))
         return;
     const double value = p_.validator.toNumber(edit->text());
-    switch (ops_.Check(MeteringPoll::SetpointEnter, index)) {
+    switch (ops_.Check()) {
     case MeteringOperations::Guard::Offline:
         ops_.StoreSetpointOffline(index, value);
         break;

@@ -40,7 +40,7 @@ public:
     void Unload() override;
     void PaintControls(const ShellControls::State& state) override;
 
-    // The handlers, also run by the poll's replay of a deferred action.
+    // The handlers (the widgets reach them through the link's gate).
     void btnFCRAVR_Click();
     void btnLower_Click();
     void btnRaise_Click();
@@ -73,7 +73,6 @@ private:
     void fillSetpointBoxes();
     void highlightSetpoints();
     bool lostFocusCheck(int index);
-    void replay(MeteringPoll::Action action, int index);
     void nudge(bool raise);
 
     Program& p_;

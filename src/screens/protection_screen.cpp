@@ -168,8 +168,9 @@ QGroupBox* ProtectionScreen::addOptionFrame(Option option, const char* name, con
         pair.buttons[index] = button;
         layout->addWidget(button);
         // clicked, not toggled: showing the store's value must not count as a click.
-        connect(button, &QRadioButton::clicked, this,
-                [this, option, index] { clicked(option, index); });
+        connect(button, &QRadioButton::clicked, this, [this, option, index] {
+            program().link.RunOperation([this, option, index] { clicked(option, index); });
+        });
     }
     layout->addStretch(1);
     return frame;

@@ -132,7 +132,7 @@ SettingAdjustmentsScreen::SettingAdjustmentsScreen(Program& program, QWidget* pa
     scroll->setFrameShape(QFrame::NoFrame);
     tabAdjusments_->addTab(scroll, ScreenCaption(kTag));
     connect(tabAdjusments_, &QTabWidget::tabBarClicked, this,
-            &SettingAdjustmentsScreen::TabClicked);
+            [this] { this->program().link.RunOperation([this] { TabClicked(); }); });
 
     shpAlarm_ = new AlarmLamp(QSize(16, 16), this);
     auto* labAlarm = new QLabel(QStringLiteral("ALARM SIGNAL"), this);
@@ -252,8 +252,10 @@ void SettingAdjustmentsScreen::FieldChecked(int index) {
 }
 
 void SettingAdjustmentsScreen::closeEvent(QCloseEvent* event) {
-    // What was entered here are working values in the unit: closing commits them.
-    program().transfer.SaveAllSettings();
+    // What was entered here are working values in the unit: closing commits them, as soon as
+    // the line is free.
+    program().link.PersonAction(CommandLink::WhenBusy::WaitTurn, CommandLink::LineUse::Sequence,
+                                [this] { program().transfer.SaveAllSettings(); });
     SettingsScreen::closeEvent(event);
 }
 

@@ -37,7 +37,10 @@ QLineEdit* SettingsScreen::addField(int index) {
         program_.validator.BeginFieldEdit(f, l.min, l.max, fi ? fi->maxLength : 0);
     });
     field->setFocusOutHandler([this](FieldEditAdapter& f) { check(f); });
-    field->setEnterHandler([this](FieldEditAdapter& f) { enter(f); });
+    // Enter sends: it waits for the exchange in progress, never runs inside it.
+    field->setEnterHandler([this](FieldEditAdapter& f) {
+        program_.link.RunOperation([this, field = &f] { enter(*field); });
+    });
     return edit;
 }
 

@@ -31,7 +31,12 @@ bool StepResponsePoll::onAnalysisScreen() const {
 }
 
 int StepResponsePoll::LoopIndex() const {
-    return program_.state.AnalysisPollBusy ? kAnalysisScreen : -1;
+    return polling_ ? kAnalysisScreen : -1;
+}
+
+void StepResponsePoll::Start() {
+    if (!polling_)
+        program_.link.StartActivity([this] { PollStepResponse(); });
 }
 
 const AnalysisLamps& StepResponsePoll::lamps(int tab) const {
@@ -92,22 +97,6 @@ void StepResponsePoll::UpdateAnalysisAlarms(int tab) {
     emit alarmLampsChanged(tab);
 }
 
-void StepResponsePoll::RunWhenLinkFree(std::function<void()> action) {
-    if (exchangeBusy_) {
-        pending_ = std::move(action);
-        return;
-    }
-    if (action)
-        action();
-}
-
-void StepResponsePoll::runPending() {
-    std::function<void()> action = std::move(pending_);
-    pending_ = nullptr;
-    if (action)
-        action();
-}
-
 void StepResponsePoll::decode(const QString& reply) {
     const SensingScale scale = sensingScale();
     const QChar sep = program_.state.DecimalSeparator;
@@ -143,9 +132,6 @@ void StepResponsePoll::decode(const QString& reply) {
 void StepResponsePoll::PollStepResponse() {
     ProgramState& state = program_.state;
     LinkState& link = program_.linkState;
-    if (state.AnalysisPollBusy)
-        return;
-
     program_.port.clearInBuffer();
     program_.prompts.setBusyPointer(false);
     if (!onAnalysisScreen() || state.MeteringActive) {
@@ -153,7 +139,7 @@ void StepResponsePoll::PollStepResponse() {
         return;
     }
     program_.link.AnalysisTimerOnly().stop();
-    state.AnalysisPollBusy = true;
+    polling_ = true;
 
     for (;;) {
         if (!state.AnalysisMeteringActive || state.ScreenNumber != kAnalysisScreen)
@@ -162,7 +148,7 @@ void StepResponsePoll::PollStepResponse() {
         // period from record to record, so the exchanges do not stretch it.
         const bool fast = periodMs_ < kDesignedPeriodMs;
         const qint64 spent = cycle_.isValid() ? cycle_.elapsed() : 0;
-        program_.link.Delay(fast ? int(std::max<qint64>(1, periodMs_ - spent)) : periodMs_);
+        program_.link.IdlePause(fast ? int(std::max<qint64>(1, periodMs_ - spent)) : periodMs_);
         // Metering and this acquisition never talk to the unit at the same time.
         if (!state.AnalysisMeteringActive || !link.isCommOpen() || state.MeteringActive ||
             state.ScreenNumber != kAnalysisScreen)
@@ -171,10 +157,12 @@ void StepResponsePoll::PollStepResponse() {
             program_.controls.change([](ShellControls::State& s) { s.screenBarEnabled = true; });
 
         cycle_.start();
-        exchangeBusy_ = true;
-        const QString reply =
-            program_.link.SendMeteringCommand(kPcet, kPrompt, link.DefaultTimeout);
-        exchangeBusy_ = false;
+        QString reply;
+        {
+            const CommandLink::LineHold record =
+                program_.link.HoldLine(CommandLink::LineUse::Operation);
+            reply = program_.link.SendMeteringCommand(kPcet, kPrompt, link.DefaultTimeout);
+        }
         qCDebug(lcAnalysis).noquote() << "PCET" << reply.size() << "characters";
 
         if (reply.contains(kPrompt)) {
@@ -189,16 +177,14 @@ void StepResponsePoll::PollStepResponse() {
             link.TimeoutCount = 0;
 
         if (state.NoDataCount == kLossCount) {
-            pending_ = nullptr;
+            const CommandLink::LineHold closing =
+                program_.link.HoldLine(CommandLink::LineUse::Sequence);
             program_.prompts.messageBox(kLossMessage, kLossTitle, MsgIcon::None, MsgButtons::Ok);
             program_.connection.CloseLink();
             program_.prompts.setBusyPointer(false);
-            state.AnalysisPollBusy = false;
+            polling_ = false;
             return;
         }
-        runPending();
-        if (!state.AnalysisPollBusy)
-            break;
         if (!(state.ScreenNumber == kAnalysisScreen && state.AnalysisMeteringActive &&
               onAnalysisScreen())) {
             program_.link.AnalysisTimerOnly().stop();
@@ -210,10 +196,11 @@ void StepResponsePoll::PollStepResponse() {
         emit responseShown(tab, text_[GeneratorVoltage], text_[FieldCurrent], text_[ReactivePower],
                            text_[PowerFactor]);
         UpdateAnalysisAlarms(tab);
-        exchangeBusy_ = true;
-        program_.transfer.ReadStatus();
-        exchangeBusy_ = false;
-        runPending();
+        {
+            const CommandLink::LineHold status =
+                program_.link.HoldLine(CommandLink::LineUse::Operation);
+            program_.transfer.ReadStatus();
+        }
         if (!onAnalysisScreen()) {
             program_.link.AnalysisTimerOnly().stop();
             program_.prompts.setBusyPointer(false);
@@ -225,7 +212,7 @@ void StepResponsePoll::PollStepResponse() {
 void StepResponsePoll::exitLoop() {
     ProgramState& state = program_.state;
     program_.link.AnalysisTimerOnly().stop();
-    state.AnalysisPollBusy = false;
+    polling_ = false;
     state.AnalysisMeteringActive = false;
     if (onAnalysisScreen())
         program_.host.ShowActiveScreen();

@@ -8,7 +8,6 @@
 
 #include <array>
 #include <cmath>
-#include <functional>
 
 namespace zvr {
 
@@ -36,8 +35,8 @@ struct AnalysisLamps {
 
 // The step-response acquisition: while the Analysis screen is up and metering is off, one "PCET"
 // record per period, spike-filtered, scaled and formatted for the active tab's response status,
-// its alarm lamps and the response plot. The loop runs inside the handler that started it and
-// yields to the window system in every wait, as the metering poll does.
+// its alarm lamps and the response plot. The loop runs as the link's activity, from the event
+// loop; the person's actions run in its pause between two records.
 class StepResponsePoll : public QObject {
     Q_OBJECT
 public:
@@ -55,8 +54,11 @@ public:
     explicit StepResponsePoll(Program& program, QObject* parent = nullptr);
 
     // The loop. Returns when the acquisition is stopped, the screen is left, the link closes or
-    // data is lost. A call while the loop already runs returns at once: that loop carries on.
+    // data is lost. Started through Start.
     void PollStepResponse();
+    // Asks the link to run the loop as soon as the line is free (a loop already running simply
+    // carries on).
+    void Start();
     void StartMetering();
     // Stops the acquisition and gives a running cycle 500 ms to finish.
     void StopMetering();
@@ -75,12 +77,6 @@ public:
 
     // Seconds since the acquisition's clock started (the plot's time axis and step marks).
     double Now() const { return double(clock_.nsecsElapsed()) / 1e9; }
-
-    // Runs action at once, or, while the loop's own exchange with the unit is in flight, right
-    // after it: a set-point command sent in the middle of the "PCET" exchange would mix the two
-    // replies. Only the latest deferred action is kept.
-    void RunWhenLinkFree(std::function<void()> action);
-    bool exchangeBusy() const { return exchangeBusy_; }
 
     // Elements 0..4: Ifd, Vrms, VAR, PF, alarm word.
     const std::array<QString, kAnalysisFieldCount>& AnalysisText() const { return text_; }
@@ -102,7 +98,6 @@ private:
     bool onAnalysisScreen() const;
     void decode(const QString& reply);
     void exitLoop();
-    void runPending();
 
     Program& program_;
     std::array<QString, kAnalysisFieldCount> text_;
@@ -110,9 +105,8 @@ private:
     int periodMs_ = kDesignedPeriodMs;
     QElapsedTimer clock_;
     QElapsedTimer cycle_; // since the last record was asked for
-    bool exchangeBusy_ = false;
+    bool polling_ = false;
     int records_ = 0;
-    std::function<void()> pending_;
 };
 
 } // namespace zvr

@@ -147,8 +147,9 @@ SystemConfigurationScreen::buildOptionFrame(const QString& caption, const QStrin
     *slot = OptionGroup{buttons, group, param, readsStatus};
     const OptionGroup* option = &*slot;
     // idClicked: only the person's clicks, not the screen setting the options from the store.
-    connect(buttons, &QButtonGroup::idClicked, this,
-            [this, option](int id) { optionClicked(*option, id); });
+    connect(buttons, &QButtonGroup::idClicked, this, [this, option](int id) {
+        program().link.RunOperation([this, option, id] { optionClicked(*option, id); });
+    });
     return frame;
 }
 

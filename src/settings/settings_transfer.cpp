@@ -24,7 +24,6 @@ namespace zvr {
 namespace {
 
 const QString kPrompt = QStringLiteral(">");
-const QString kLineEnd = QStringLiteral("\r\n");
 const QString kUnitTitle = QStringLiteral("ZVR-100");
 const QString kCheckingCaption = QStringLiteral("Checking ZVR comm");
 const QString kSendingCaption = QStringLiteral("Sending to ZVR-100");
@@ -101,32 +100,35 @@ double SettingsTransfer::toNumber(const QString& text) const {
     return ToNumber(text, program_.DecimalSeparator, program_.Locale);
 }
 
-QString SettingsTransfer::readIntoStore(int group, int param, int divisor) {
+bool SettingsTransfer::readIntoStore(int group, int param, int divisor, QString* reply) {
     const int timeout = group == GroupVpf ? kVpfTimeoutMs : link_.state().DefaultTimeout;
-    const QString reply = link_.SendCommand(ReadCommand(group, param), kPrompt, timeout);
-    const QString key = paramKey(param);
-    if (reply.contains(key))
-        store_.setRounded(group, param, toNumber(GetValueAfter(reply, key, kLineEnd, 1)) / divisor);
-    return reply;
+    const QString command = ReadCommand(group, param);
+    *reply = link_.SendCommand(command, kPrompt, timeout);
+    const std::optional<QString> value = CommandLink::EchoedValue(*reply, command);
+    if (!value)
+        return false;
+    store_.setRounded(group, param, toNumber(*value) / divisor);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Reading
 
-void SettingsTransfer::ReadSetting(int group, int param) {
+bool SettingsTransfer::ReadSetting(int group, int param) {
     LinkState& state = link_.state();
     if (!state.isCommOpen()) {
         state.LastReadOK = false;
-        return;
+        return false;
     }
     state.LastReadOK = true;
     if (!SettingsStore::contains(group, param))
-        return; // the calibration group is never read into the store
-    const QString reply = readIntoStore(group, param);
-    if (reply.contains(paramKey(param)))
-        return;
-    if (isFailure(reply) || reply.isEmpty())
-        state.LastReadOK = false;
+        return false; // the calibration group is never read into the store
+    QString reply;
+    if (readIntoStore(group, param, 1, &reply))
+        return true;
+    // No answer, a refusal, or an answer to another command: nothing was read.
+    state.LastReadOK = false;
+    return false;
 }
 
 void SettingsTransfer::ReadGroup(int group) {
@@ -138,8 +140,8 @@ void SettingsTransfer::ReadGroup(int group) {
     const int abandonAbove = group == GroupVpf ? 1 : 2;
     for (int param : settingGroup(group).logonReads) {
         const bool avrLimit = group == GroupSet && (param == 3 || param == 4);
-        const QString reply = readIntoStore(group, param, avrLimit ? limitDivisor : 1);
-        if (reply.contains(paramKey(param)))
+        QString reply;
+        if (readIntoStore(group, param, avrLimit ? limitDivisor : 1, &reply))
             continue;
         if (reply.contains(CommandLink::kError)) {
             link_.ShowCommReturn(reply);
@@ -190,12 +192,13 @@ bool SettingsTransfer::EditSetting(int group, int param, qint32 value) {
         return false; // the calibration group is never written from here
 
     const int timeout = group == GroupVpf ? kVpfTimeoutMs : state.DefaultTimeout;
-    const QString reply = link_.SendCommand(EditCommand(group, param, value), kPrompt, timeout);
-    const QString key = paramKey(param);
+    const QString command = EditCommand(group, param, value);
+    const QString reply = link_.SendCommand(command, kPrompt, timeout);
     // The unit echoes what it took; the store follows the echo, not what was meant.
-    const bool taken = reply.contains(key);
+    const std::optional<QString> echoed = CommandLink::EchoedValue(reply, command);
+    const bool taken = echoed.has_value();
     if (taken)
-        store_.setRounded(group, param, toNumber(GetValueAfter(reply, key, kLineEnd, 1)));
+        store_.setRounded(group, param, toNumber(*echoed));
     else if (isFailure(reply))
         link_.ShowCommReturn(reply);
 

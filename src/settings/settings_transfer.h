@@ -26,8 +26,9 @@ public:
     static QString ReadCommand(int group, int param);
     static QString EditCommand(int group, int param, qint32 value);
 
-    // Reading.
-    void ReadSetting(int group, int param);
+    // Reading. ReadSetting is true when the store holds the unit's value now: the reply carried
+    // this read's own echo.
+    bool ReadSetting(int group, int param);
     void ReadGroup(int group);
     void ReadStatus();
 
@@ -60,9 +61,10 @@ public:
 private:
     // ToNumber with the person's decimal separator.
     double toNumber(const QString& text) const;
-    // One read command for the group's parameter; stores the value when the reply holds the key
-    // (divided by divisor first) and returns the reply.
-    QString readIntoStore(int group, int param, int divisor = 1);
+    // One read command for the group's parameter; stores the value (divided by divisor first)
+    // when the reply carries the command's own echo, and tells whether it did. The reply goes to
+    // *reply.
+    bool readIntoStore(int group, int param, int divisor, QString* reply);
     // "Communications return: " + reply, titled "ERROR".
 
     CommandLink& link_;
