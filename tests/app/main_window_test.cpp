@@ -26,7 +26,6 @@ Q_DECLARE_METATYPE(zvr::WindowSizeAction)
 
 namespace {
 
-
 // A main window over a port that is not open, scripted prompts and its own password file; the
 // splash is skipped and ending the program only counts.
 struct Shell {
@@ -61,7 +60,7 @@ private slots:
     void showScreen_data();
     void showScreen();
     void selectScreen();
-    void selectScreenIgnoredWhileBusy();
+    void selectScreenWaitsForTheLine();
     void closingAScreen_data();
     void closingAScreen();
     void pidButtonFollowsStabilityRange();
@@ -307,15 +306,21 @@ void MainWindowTest::pidButtonFollowsStabilityRange() {
                  shell.window->screenForm(2)->findChild<QLineEdit*>(u"txtGeneric3"_s)));
 }
 
-void MainWindowTest::selectScreenIgnoredWhileBusy() {
+// A screen button pressed while a sequence holds the line waits for it; the File > Open that
+// would start another sequence is unavailable until then.
+void MainWindowTest::selectScreenWaitsForTheLine() {
     Shell shell;
-    shell.prompts.setBusyPointer(true);
-    shell.find<QToolButton>(u"cmdScreenButton3"_s)->click();
-    shell.action(u"mnuScreen1"_s)->trigger();
-    QCOMPARE(shell.program().state.ScreenNumber, 0);
-    QCOMPARE(shell.program().state.CurrentScreen, 0);
-    QVERIFY(shell.subWindowShown(0));
-    QVERIFY(shell.prompts.busyPointer());
+    CommandLink& link = shell.program().link;
+    {
+        const CommandLink::LineHold hold = link.HoldLine(CommandLink::LineUse::Sequence);
+        QVERIFY(!shell.action(u"mnuFileOpen"_s)->isEnabled());
+        shell.action(u"mnuScreen1"_s)->trigger();
+        QCOMPARE(shell.program().state.CurrentScreen, 0);
+        QVERIFY(shell.subWindowShown(0));
+    }
+    QVERIFY(shell.action(u"mnuFileOpen"_s)->isEnabled());
+    QTRY_COMPARE(shell.program().state.CurrentScreen, 1);
+    QVERIFY(shell.subWindowShown(1));
 }
 
 void MainWindowTest::selectScreenWithLinkOpenDrivesMetering() {
@@ -332,18 +337,10 @@ void MainWindowTest::selectScreenWithLinkOpenDrivesMetering() {
     QCOMPARE(toggles, 1);
     QCOMPARE(state.CurrentScreen, 5);
 
-    // While the poll runs, another screen only stops metering; the screen stays.
-    state.MeterPollBusy = true;
-    shell.window->SelectScreen(1);
-    QVERIFY(!state.MeteringActive);
-    QCOMPARE(toggles, 2);
-    QCOMPARE(state.ScreenNumber, 1);
-    QCOMPARE(state.CurrentScreen, 5);
-
-    state.MeterPollBusy = false;
+    // No poll runs in this shell (the metering screen's tests run one): another screen shows.
     shell.window->SelectScreen(1);
     QCOMPARE(state.CurrentScreen, 1);
-    QCOMPARE(toggles, 2);
+    QCOMPARE(toggles, 1);
 
     // Leaving the analysis screen offers its set-points back once.
     state.AnalysisScreenOpen = true;

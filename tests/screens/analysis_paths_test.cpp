@@ -36,8 +36,12 @@ class AnalysisPathsTest : public QObject {
     Program& program() { return window->program(); }
     AnalysisScreen* analysis() { return qobject_cast<AnalysisScreen*>(window->screenForm(3)); }
 
+    // The logon as Communications > Open runs it after the forms: the port, then the whole read.
     void openLink() {
-        program().connection.OpenSequence(PortChoice{0, unit->devicePath()});
+        program().link.RunSequence([this] {
+            program().connection.OpenSequence(PortChoice{0, unit->devicePath()});
+            program().connection.ReadAllSettings();
+        });
         QVERIFY(program().linkState.isCommOpen());
     }
 
@@ -57,7 +61,7 @@ class AnalysisPathsTest : public QObject {
                 }
             });
         start();
-        QTRY_VERIFY_WITH_TIMEOUT(ran && !program().state.AnalysisPollBusy, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(ran && analysis()->poll().LoopIndex() == -1, 20000);
         disconnect(c);
     }
 
@@ -147,7 +151,7 @@ private slots:
                     [&](const QString& text) {
                         if (asked >= 0 || text != QStringLiteral("PCET"))
                             return;
-                        QVERIFY(analysis()->poll().exchangeBusy());
+                        QVERIFY(program().link.LineBusy());
                         asked = unit->commandLog().last().elapsedMs;
                         connect(
                             &program().metering, &MeteringPoll::recordDecoded, this,
@@ -158,6 +162,9 @@ private slots:
             },
             [&] { window->SelectScreen(3); });
         QVERIFY(asked >= 0);
+        // Metering starts once the acquisition has ended, and stops after its first record.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !program().link.ActivityPending() && !program().link.ActivityRunning(), 20000);
         // Nothing else goes out before the unit has answered (1 s after it was asked), and
         // metering did start after that.
         const QList<sim::LogEntry> log = unit->commandLog();
@@ -189,9 +196,9 @@ private slots:
     // Logging on while the Analysis screen is shown starts its acquisition.
     void logonRestartsTheAcquisition() {
         window->SelectScreen(3);
-        QVERIFY(!program().state.AnalysisPollBusy);
+        QVERIFY(analysis()->poll().LoopIndex() == -1);
         bool polled = false;
-        onNextRecord([&] { polled = program().state.AnalysisPollBusy; }, [&] { openLink(); });
+        onNextRecord([&] { polled = analysis()->poll().LoopIndex() != -1; }, [&] { openLink(); });
         QVERIFY(polled);
     }
 
@@ -212,7 +219,7 @@ private slots:
         QCOMPARE(unit->commandTexts().count(QStringLiteral("PCET")), 0);
 
         onNextRecord([] {}, [&] { window->SelectScreen(3); });
-        QVERIFY(!program().state.AnalysisPollBusy);
+        QVERIFY(analysis()->poll().LoopIndex() == -1);
         unit->clearLog();
         program().state.ScreenNumber = 3;
         onNextRecord([] {}, openFile);

@@ -65,7 +65,7 @@ class AnalysisScreenTest : public QObject, public test::ProgramFixture {
                     program->state.ScreenNumber = 0;
             });
         screen->Activate();
-        QTRY_VERIFY_WITH_TIMEOUT(ran && !program->state.AnalysisPollBusy, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(ran && screen->poll().LoopIndex() == -1, 20000);
         disconnect(c);
     }
 

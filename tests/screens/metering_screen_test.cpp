@@ -74,6 +74,7 @@ private:
         bound.start(90000);
         s.MeteringActive = true;
         program->metering.ToggleMetering();
+        program->link.RunActivity();
         disconnect(c);
         QVERIFY2(bound.isActive(), "metering did not stop by itself");
         s.MeteringActive = false;
@@ -154,27 +155,26 @@ private slots:
         QCOMPARE(program->state.PollCount, 7);
         QVERIFY(!program->linkState.isCommOpen());
         QVERIFY(!program->state.MeteringActive);
-        QVERIFY(!program->state.MeterPollBusy);
+        QVERIFY(!program->metering.Polling());
     }
 
     void raiseDuringTheExchangeRunsOnceAfterTheReads() {
         logOn();
         openScreen();
         bool pressed = false;
-        qint16 pendingAtPress = 0;
+        bool busyAtPress = false;
         connect(unit.get(), &sim::SimulatedUnit::commandReceived, this, [&](const QString& t) {
             if (t != QStringLiteral("PCMT") || pressed)
                 return;
             pressed = true;
+            busyAtPress = program->link.LineBusy();
             find<QPushButton>(QStringLiteral("btnRaise"))->click();
-            pendingAtPress = program->metering.PendingAction;
         });
         meter([&] { return program->state.PollCount >= 2; });
 
-        QCOMPARE(pendingAtPress, qint16(MeteringPoll::RaisePress));
-        const QStringList replay = {QStringLiteral("Edit sys 15=1"), QStringLiteral("Read set 2=")};
-        QCOMPARE(log(), kCycle + replay + kCycle);
-        QCOMPARE(program->metering.PendingAction, qint16(MeteringPoll::NoAction));
+        QVERIFY(busyAtPress);
+        const QStringList raise = {QStringLiteral("Edit sys 15=1"), QStringLiteral("Read set 2=")};
+        QCOMPARE(log(), kCycle + raise + kCycle);
     }
 
     void raiseAndLowerInManualTouchOnlyTheManualSetpoint() {
@@ -302,11 +302,12 @@ private slots:
         bound.setSingleShot(true);
         connect(&bound, &QTimer::timeout, this, [&] { p.state.MeteringActive = false; });
         bound.start(90000);
-        window.SelectScreen(5); // runs the poll until the switch stops it
+        window.SelectScreen(5);
+        p.link.RunActivity(); // the poll runs until the switch stops it
         QVERIFY(bound.isActive());
         QCOMPARE(window.ActiveScreenTag(), 5);
         QVERIFY(!p.state.MeteringActive);
-        QVERIFY(!p.state.MeterPollBusy);
+        QVERIFY(!p.metering.Polling());
         QCOMPARE(p.state.PollCount, 0);
         QCOMPARE(window.findChild<QAction*>(QStringLiteral("mnuMeteringEnable"))->text(),
                  MeteringPoll::kEnableCaption);

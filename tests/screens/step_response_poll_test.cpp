@@ -107,7 +107,7 @@ private slots:
         QCOMPARE(samples.last().at(0).value<StepSample>().vrms, 120.0);
         // Each record is followed by the status query; the loop has ended cleanly.
         QCOMPARE(unit->commandTexts(), (QStringList{"PCET", "STATUS", "PCET", "STATUS"}));
-        QVERIFY(!program->state.AnalysisPollBusy);
+        QCOMPARE(poll->LoopIndex(), -1);
         QVERIFY(!program->state.AnalysisMeteringActive);
     }
 
@@ -131,7 +131,7 @@ private slots:
 
         QCOMPARE(pcets.load(), 5 + 1 + 6);
         QVERIFY(!program->linkState.isCommOpen());
-        QVERIFY(!program->state.AnalysisPollBusy);
+        QCOMPARE(poll->LoopIndex(), -1);
         QCOMPARE(prompts.messages.first().text,
                  QStringLiteral("The ZVR-100 unit is no longer sending step response metering "
                                 "data.\r\n                            Closing the communication "
@@ -145,7 +145,7 @@ private slots:
         program->state.MeteringActive = true;
         poll->PollStepResponse();
         QVERIFY(!program->state.AnalysisMeteringActive);
-        QVERIFY(!program->state.AnalysisPollBusy);
+        QCOMPARE(poll->LoopIndex(), -1);
         // Metering started while the acquisition waits: it stops before its next record.
         program->state.MeteringActive = false;
         program->state.AnalysisMeteringActive = true;
@@ -154,8 +154,8 @@ private slots:
         QCOMPARE(pcetCount(), 0);
     }
 
-    // A set-point command asked for during the loop's own exchange waits for its end, so the
-    // two replies never mix.
+    // A set-point command asked for during the loop's own exchange waits for the record and its
+    // status query, so the replies never mix.
     void commandDuringExchangeWaitsForIt() {
         online({"1500", "1200", "624", "800", "0"});
         unit->setLatencyMs(150);
@@ -163,8 +163,8 @@ private slots:
         connect(unit.get(), &sim::SimulatedUnit::commandReceived, this, [&](const QString& t) {
             if (t != QLatin1String("PCET") || !reply.isNull())
                 return;
-            QVERIFY(poll->exchangeBusy());
-            poll->RunWhenLinkFree([&] {
+            QVERIFY(program->link.LineBusy());
+            program->link.RunOperation([&] {
                 reply = program->link.SendCommand(QStringLiteral("Read set 2="),
                                                   QStringLiteral(">"), 2500);
                 program->state.AnalysisMeteringActive = false;
@@ -172,7 +172,7 @@ private slots:
         });
         poll->PollStepResponse();
         QCOMPARE(reply, QStringLiteral("Read set 2=1200\r\n>"));
-        QCOMPARE(unit->commandTexts().mid(0, 2), (QStringList{"PCET", "Read set 2="}));
+        QCOMPARE(unit->commandTexts().mid(0, 3), (QStringList{"PCET", "STATUS", "Read set 2="}));
     }
 };
 
