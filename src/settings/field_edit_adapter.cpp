@@ -19,10 +19,9 @@ FieldEditAdapter::FieldEditAdapter(QLineEdit* edit, int index, InputValidator& v
     edit->installEventFilter(this);
 }
 
-FieldEditAdapter::~FieldEditAdapter() {
-    if (edit_)
-        edit_->removeEventFilter(this);
-}
+// No removeEventFilter here: Qt drops a deleted filter by itself, and the adapter usually goes
+// while its edit is being destroyed, when the edit is no longer a QLineEdit to call.
+FieldEditAdapter::~FieldEditAdapter() = default;
 
 QString FieldEditAdapter::text() const {
     return edit_ ? edit_->text() : QString();
