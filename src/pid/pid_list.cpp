@@ -6,10 +6,12 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 #include <QStandardPaths>
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <limits>
 
 namespace zvr {
 
@@ -141,11 +143,20 @@ std::optional<PidList::Record> PidList::ParseRecord(const QString& line) {
 
 int PidList::NextRecordNumber(const QStringList& lines) {
     int highest = 0;
+    QSet<int> used;
     for (const QString& line : lines) {
-        if (const auto r = ParseRecord(line))
+        if (const auto r = ParseRecord(line)) {
             highest = std::max(highest, r->number);
+            used.insert(r->number);
+        }
     }
-    return highest + 1;
+    if (highest < std::numeric_limits<int>::max())
+        return highest + 1;
+    // A hand-edited list already holds the largest number: the lowest free one will do.
+    int next = 1;
+    while (used.contains(next))
+        ++next;
+    return next;
 }
 
 } // namespace zvr

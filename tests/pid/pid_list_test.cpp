@@ -63,6 +63,17 @@ void PidListTest::otherLinesAreNoRecords() {
                   PidList::FormatRecord({7, "1.00", "1.00", "1", "1", "1.00", "0.17", "a"}),
                   PidList::FormatRecord({3, "1.00", "1.00", "1", "1", "1.00", "0.17", "b"})}),
              8);
+    // A hand-edited list ending at the largest number: the next set still gets a number the
+    // list can read back, one not taken.
+    const QStringList full = {
+        PidList::FormatRecord({1, "1.00", "1.00", "1", "1", "1.00", "0.17", "a"}),
+        PidList::FormatRecord({2147483647, "1.00", "1.00", "1", "1", "1.00", "0.17", "b"})};
+    const int next = PidList::NextRecordNumber(full);
+    QCOMPARE(next, 2);
+    const auto back = PidList::ParseRecord(
+        PidList::FormatRecord({next, "1.00", "1.00", "1", "1", "1.00", "0.17", "c"}));
+    QVERIFY(back);
+    QCOMPARE(back->number, next);
 }
 
 void PidListTest::saveAndLoad() {
