@@ -126,7 +126,15 @@ double ParseLeadingNumber(QStringView text) {
 }
 
 bool IsPlainNumber(QStringView text) {
-    const QStringView trimmed = text.trimmed();
+    // Only the blanks the parse skips may lead (a carriage return before the digits would make
+    // this say "number" and the parse read 0); anything blank may trail, as the parse ignores it.
+    qsizetype from = 0;
+    while (from < text.size() && isSkipped(text[from]))
+        ++from;
+    qsizetype to = text.size();
+    while (to > from && text[to - 1].isSpace())
+        --to;
+    const QStringView trimmed = text.mid(from, to - from);
     if (trimmed.isEmpty())
         return false;
     const NumberText n = scanNumber(trimmed, false);

@@ -97,12 +97,19 @@ void NumberParseTest::isPlainNumber_data() {
     QTest::newRow("blank inside") << "1 2" << false;
     QTest::newRow("comma") << "1,5" << false;
     QTest::newRow("two points") << "1.2.3" << false;
+    // Leading characters the parse does not skip: not a number it could read.
+    QTest::newRow("carriage return first") << "\r12" << false;
+    QTest::newRow("form feed first") << "\f12" << false;
+    QTest::newRow("tab and line feed first") << "\t\n12" << true;
 }
 
+// What IsPlainNumber calls a number is the number the parse reads.
 void NumberParseTest::isPlainNumber() {
     QFETCH(QString, text);
     QFETCH(bool, expected);
     QCOMPARE(IsPlainNumber(text), expected);
+    if (expected)
+        QCOMPARE(ParseLeadingNumber(text), text.trimmed().toDouble());
 }
 
 void NumberParseTest::roundHalfEven_data() {
