@@ -23,6 +23,8 @@ using Nanos = std::chrono::nanoseconds;
 
 // Noise before a reply: nothing the program could mistake for "?" or ">".
 const QByteArray kNoise("\xff\x00\x85\xfe\x13", 5);
+// What a unit on a noisy line or at a wrong setting might send back instead of an answer.
+const QByteArray kNoiseReply("\x85?\xfe#\x13\r\n>", 9);
 // Lines longer than this are cut; a real unit has a small input buffer too.
 constexpr qsizetype kMaxLine = 512;
 // A PC's serial port hands received characters over in blocks: the UART raises its interrupt at
@@ -169,7 +171,9 @@ void SimulatedUnit::Impl::handleCommand(const QByteArray& text, Clock::time_poin
     const Faults f = options.faults;
     if (f.silent)
         return;
-    QByteArray reply = f.rejectAll ? text + "\r\n?\r\n>" : model.execute(text);
+    QByteArray reply = f.noiseOnly   ? kNoiseReply
+                       : f.rejectAll ? text + "\r\n?\r\n>"
+                                     : model.execute(text);
     if (f.dropPrompt && reply.endsWith('>'))
         reply.chop(1);
     if (f.garbage)

@@ -15,6 +15,7 @@ struct Faults {
     int pieceGapMs = 0;      // ...with this pause between them
     bool rejectAll = false;  // answer "?" to everything
     bool garbage = false;    // a few noise bytes before each reply
+    bool noiseOnly = false;  // noise with a "?" in it, and a prompt, instead of every reply
     bool dropPrompt = false; // replies lack their final ">"
     int extraLatencyMs = 0;  // added to the response latency
     // >= 0: answer that many more commands (counted from start or the last setFaults, at the

@@ -109,6 +109,7 @@ int main(int argc, char** argv) {
     opt("gap", "Fault: pause between reply pieces, in ms.", "MS");
     opt("reject-all", "Fault: answer \"?\" to every command.");
     opt("garbage", "Fault: noise bytes before each reply.");
+    opt("noise-only", "Fault: noise (with a \"?\" in it) instead of every reply.");
     opt("drop-prompt", "Fault: replies lack their final \">\".");
     opt("extra-latency", "Fault: extra latency before each reply, in ms.", "MS");
     opt("hang-up-after", "Fault: answer N commands, send half of the next reply, hang up.", "N");
@@ -177,6 +178,7 @@ int main(int argc, char** argv) {
     options.faults.silent = parser.isSet(QStringLiteral("silent"));
     options.faults.rejectAll = parser.isSet(QStringLiteral("reject-all"));
     options.faults.garbage = parser.isSet(QStringLiteral("garbage"));
+    options.faults.noiseOnly = parser.isSet(QStringLiteral("noise-only"));
     options.faults.dropPrompt = parser.isSet(QStringLiteral("drop-prompt"));
     options.linkPath = parser.value(QStringLiteral("link"));
 

@@ -218,6 +218,14 @@ QString CommandLink::exchange(const QString& command, const QString& expectedPro
         if (replyEnded(expectedPrompt, rule)) {
             timer.stop();
             qCDebug(lcLink).noquote() << "reply" << visible(state_.ReplyBuffer);
+            // Only an answer to this command counts: noise, or what is left of an earlier
+            // command's reply, fails like silence, and a run of them ends the conversation as
+            // silence does.
+            if (!AnswersCommand(state_.ReplyBuffer, command)) {
+                qCDebug(lcLink).noquote() << "not an answer to" << command;
+                break;
+            }
+            state_.TimeoutCount = 0;
             if (!state_.ReplyBuffer.contains(QLatin1Char('?')))
                 return state_.ReplyBuffer;
             if (!metering && command.toUpper().contains(QLatin1String("GF-VER")))
@@ -227,7 +235,6 @@ QString CommandLink::exchange(const QString& command, const QString& expectedPro
         bool received = false;
         if (port_.inBufferCount() > 0) {
             state_.ReplyBuffer += takeInput();
-            state_.TimeoutCount = 0;
             received = true;
         }
         if (timedOut || portLost_)
@@ -278,6 +285,21 @@ void CommandLink::Delay(int ms) {
     delayTimer_.setInterval(std::max(0, ms));
     delayTimer_.start();
     wait(state_.DelayElapsed);
+}
+
+bool CommandLink::AnswersCommand(const QString& reply, const QString& command) {
+    // The unit echoes the command (its letters may come back in capitals, its blanks may vary).
+    const auto squeezed = [](const QString& text) {
+        QString out;
+        out.reserve(text.size());
+        for (const QChar c : text) {
+            if (!c.isSpace())
+                out += c.toUpper();
+        }
+        return out;
+    };
+    const QString echo = squeezed(command);
+    return !echo.isEmpty() && squeezed(reply).contains(echo);
 }
 
 std::optional<QString> CommandLink::EchoedValue(const QString& reply, const QString& command) {

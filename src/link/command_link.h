@@ -49,6 +49,9 @@ public:
     // case, with the blanks the unit allows) up to the end of its line. Nothing when the reply
     // does not carry that echo: a late reply to an earlier command never counts for this one.
     static std::optional<QString> EchoedValue(const QString& reply, const QString& command);
+    // The reply carries the command's echo: it is this command's answer, not noise or what is
+    // left of another's.
+    static bool AnswersCommand(const QString& reply, const QString& command);
 
     // The usual report of a failed exchange: "Communications return: " and the reply, titled
     // "ERROR", with the exclamation icon.

@@ -16,7 +16,8 @@ struct LinkState {
     std::optional<bool> CommOpen;
     // What the current (or last) transaction received.
     QString ReplyBuffer;
-    // Time-outs in a row; any received character resets it.
+    // Commands in a row that got no answer of their own (silence, noise, what was left of an
+    // earlier reply); an answer resets it.
     qint16 TimeoutCount = 0;
     // True while reads and edits get answers.
     VbBool LastReadOK = true;

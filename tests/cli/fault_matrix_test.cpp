@@ -1,0 +1,106 @@
+// The command line against a unit that misbehaves in each of the ways a real line can: it ends
+// with the right exit code, gives up after a few commands rather than trying every one, and
+// never commits ("Save all") what it could not send whole.
+
+#include "cli_process.h"
+#include "test_registry.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+using namespace zvr;
+using test::CliRun;
+
+namespace {
+
+enum class Fault { Silent, RejectAll, NoiseOnly, Garbage, SplitWithGaps, HangUpMidway };
+
+sim::Faults faultsFor(Fault fault) {
+    sim::Faults f;
+    switch (fault) {
+    case Fault::Silent:
+        f.silent = true;
+        break;
+    case Fault::RejectAll:
+        f.rejectAll = true;
+        break;
+    case Fault::NoiseOnly:
+        f.noiseOnly = true;
+        break;
+    case Fault::Garbage:
+        f.garbage = true;
+        break;
+    case Fault::SplitWithGaps:
+        f.splitPieces = 3;
+        f.pieceGapMs = 30;
+        break;
+    case Fault::HangUpMidway:
+        f.hangUpAfter = 12;
+        break;
+    }
+    return f;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Fault)
+
+class FaultMatrixTest : public QObject {
+    Q_OBJECT
+private slots:
+    void faults_data() {
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<QStringList>("command");
+        QTest::addColumn<int>("code");
+        // At most this many commands reach the unit before the program gives up (0: no bound).
+        QTest::addColumn<int>("maxCommands");
+
+        const QStringList read = {QStringLiteral("read")};
+        const QStringList get = {QStringLiteral("get"), QStringLiteral("cnf"),
+                                 QStringLiteral("11")};
+        const QStringList set = {QStringLiteral("set"), QStringLiteral("cnf"), QStringLiteral("11"),
+                                 QStringLiteral("2400")};
+        const QStringList save = {QStringLiteral("save")};
+
+        QTest::newRow("silent / read") << Fault::Silent << read << 3 << 2;
+        QTest::newRow("silent / set") << Fault::Silent << set << 3 << 2;
+        QTest::newRow("? to everything / get") << Fault::RejectAll << get << 1 << 0;
+        QTest::newRow("? to everything / set") << Fault::RejectAll << set << 1 << 0;
+        // Noise with a "?" in it is no answer: a few of them end the conversation as silence
+        // does, instead of one refusal per parameter.
+        QTest::newRow("noise only / read") << Fault::NoiseOnly << read << 3 << 8;
+        QTest::newRow("noise only / set") << Fault::NoiseOnly << set << 3 << 8;
+        QTest::newRow("noise only / save") << Fault::NoiseOnly << save << 3 << 8;
+        // Noise before a whole reply, and replies in pieces, are still answers.
+        QTest::newRow("noise first / read") << Fault::Garbage << read << 0 << 0;
+        QTest::newRow("noise first / set") << Fault::Garbage << set << 0 << 0;
+        QTest::newRow("pieces with gaps / get") << Fault::SplitWithGaps << get << 0 << 0;
+        QTest::newRow("hang-up mid-read / read") << Fault::HangUpMidway << read << 3 << 0;
+    }
+    void faults() {
+        QFETCH(Fault, fault);
+        QFETCH(QStringList, command);
+        QFETCH(int, code);
+        QFETCH(int, maxCommands);
+        auto unit = test::startUnit();
+        QVERIFY(unit);
+        unit->setFaults(faultsFor(fault));
+
+        const CliRun run =
+            test::runCli(QStringList{QStringLiteral("--port"), unit->devicePath()} + command);
+        QVERIFY(run.finished);
+        QVERIFY2(run.exitCode == code, qPrintable(QStringLiteral("exit %1: %2")
+                                                      .arg(run.exitCode)
+                                                      .arg(run.errLines.join(QLatin1Char('\n')))));
+        const QStringList sent = unit->commandTexts();
+        if (maxCommands > 0)
+            QVERIFY2(sent.size() <= maxCommands, qPrintable(sent.join(QLatin1Char('|'))));
+        // What could not be sent whole is never committed.
+        if (code != 0)
+            QVERIFY2(!sent.contains(QStringLiteral("Save all")) || command == QStringList{"save"},
+                     qPrintable(sent.join(QLatin1Char('|'))));
+    }
+};
+
+ZVR_REGISTER_TEST(FaultMatrixTest)
+#include "fault_matrix_test.moc"
