@@ -145,12 +145,14 @@ MainWindow::MainWindow(std::unique_ptr<SerialPort> ownPort, std::unique_ptr<User
 MainWindow::~MainWindow() {
     // It paints state owned here; child widgets would otherwise outlive that state.
     delete waitBox_;
-    // The screens talk to the program's objects as they go: they go first, while those live.
-    delete takeCentralWidget();
+    // The screens talk to the program's objects as they go: they go first, while those live
+    // (and, forgotten first, the frame they sit in is never looked at while it is destroyed).
+    QWidget* frame = takeCentralWidget();
     mdiArea_ = nullptr;
     activeScreen_ = nullptr;
     screens_.fill(nullptr);
     subWindows_.fill(nullptr);
+    delete frame;
 }
 
 void MainWindow::setDefaultHooks() {
