@@ -63,8 +63,8 @@ bool QtSerialPort::setSettings(const QString& settings) {
     const int data = ok ? parts[2].trimmed().toInt(&ok) : 0;
     ok = ok && data >= 5 && data <= 8;
     const QString stop = ok ? parts[3].trimmed() : QString();
-    ok = ok && (stop == QLatin1String("1") || stop == QLatin1String("2") ||
-                stop == QLatin1String("1.5"));
+    ok = ok &&
+         (stop == QLatin1String("1") || stop == QLatin1String("2") || stop == QLatin1String("1.5"));
     if (!ok) {
         setLastError(SerialBadSettings);
         return false;
@@ -171,13 +171,16 @@ void QtSerialPort::clearInBuffer() {
 QString QtSerialPort::input() {
     if (!port_.isOpen())
         return {};
+    // What the system has already received counts too, even when the window was too busy (a
+    // first paint, say) to let the port read it: the baud probe looks only once after its pause.
+    // A zero time-out only looks; it never waits.
+    port_.waitForReadyRead(0);
     return QString::fromLatin1(port_.readAll());
 }
 
 void QtSerialPort::onError(QSerialPort::SerialPortError error) {
     // A pulled adapter shows as a resource error; a hung-up line as a read that fails for good.
-    if ((error != QSerialPort::ResourceError && error != QSerialPort::ReadError) ||
-        !port_.isOpen())
+    if ((error != QSerialPort::ResourceError && error != QSerialPort::ReadError) || !port_.isOpen())
         return;
     // The adapter was pulled or the other end hung up: close so that nothing keeps reading a
     // dead descriptor, and tell whoever waits.
