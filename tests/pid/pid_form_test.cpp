@@ -31,6 +31,10 @@ public:
     PidFormTest() { screenTag = ControlGainsScreen::kTag; }
 
 private:
+    void beforeProgram() override {
+        form.reset();
+        gains.reset();
+    }
     void afterProgram() override {
         gains = std::make_unique<ControlGainsScreen>(*program);
         listFile = dir.filePath(QStringLiteral("user/PIDList.dat"));

@@ -25,6 +25,7 @@ class AnalysisScreenTest : public QObject, public test::ProgramFixture {
 
     std::unique_ptr<AnalysisScreen> screen;
 
+    void beforeProgram() override { screen.reset(); }
     void afterProgram() override {
         screen = std::make_unique<AnalysisScreen>(*program);
         screen->show();

@@ -38,6 +38,7 @@ public:
 private:
     std::unique_ptr<ProtectionScreen> screen;
 
+    void beforeProgram() override { screen.reset(); }
     void afterProgram() override {
         host.activeTag = P::kScreen;
         screen = std::make_unique<ProtectionScreen>(*program);

@@ -19,6 +19,7 @@ class StepResponsePollTest : public QObject, public test::ProgramFixture {
 
     std::unique_ptr<StepResponsePoll> poll;
 
+    void beforeProgram() override { poll.reset(); }
     void afterProgram() override { poll = std::make_unique<StepResponsePoll>(*program); }
 
     // Logged on, the Analysis screen shown and selected, the acquisition wanted, fast pace.

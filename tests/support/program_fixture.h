@@ -32,6 +32,9 @@ protected:
 
     // A fresh program with the screen under test current; then afterProgram().
     void makeProgram(QChar separator = QLatin1Char('.')) {
+        // What holds the old program goes before it does.
+        beforeProgram();
+        program.reset();
         port = std::make_unique<QtSerialPort>();
         prompts.clear();
         host = ScriptedShellHost{};
@@ -41,8 +44,10 @@ protected:
         program->state.CurrentScreen = static_cast<qint16>(screenTag);
         afterProgram();
     }
-    // What a test needs beside the program (its screen, say).
+    // What a test needs beside the program (its screen, say), and its release before the program
+    // is replaced.
     virtual void afterProgram() {}
+    virtual void beforeProgram() {}
 
     // Logs on to a fresh simulated unit with the password "zvr"; setup runs on the unit before
     // the logon read. The prompts and the unit's command log are emptied afterwards.
