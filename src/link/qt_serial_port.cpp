@@ -154,6 +154,9 @@ bool QtSerialPort::output(const QString& text) {
         return false;
     }
     port_.write(text.toLatin1());
+    // Out now, not when the event loop next gets round to it: the waits that follow (the baud
+    // probe's 100 ms) are timed from the send. flush() never blocks.
+    port_.flush();
     return true;
 }
 
