@@ -3,9 +3,11 @@
 // never commits ("Save all") what it could not send whole.
 
 #include "cli_process.h"
+#include "files/settings_file.h"
+#include "settings/settings_store.h"
 #include "test_registry.h"
 
-#include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace zvr;
@@ -51,7 +53,7 @@ private slots:
     void faults_data() {
         QTest::addColumn<Fault>("fault");
         QTest::addColumn<QStringList>("command");
-        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("code"); // -1: any failure
         // At most this many commands reach the unit before the program gives up (0: no bound).
         QTest::addColumn<int>("maxCommands");
 
@@ -61,6 +63,11 @@ private slots:
         const QStringList set = {QStringLiteral("set"), QStringLiteral("cnf"), QStringLiteral("11"),
                                  QStringLiteral("2400")};
         const QStringList save = {QStringLiteral("save")};
+        // "%FILE%" is a settings file of the program's own values.
+        const QStringList write = {QStringLiteral("write"), QStringLiteral("%FILE%"),
+                                   QStringLiteral("--yes")};
+        const QStringList meter = {QStringLiteral("meter"), QStringLiteral("--count"),
+                                   QStringLiteral("2")};
 
         QTest::newRow("silent / read") << Fault::Silent << read << 3 << 2;
         QTest::newRow("silent / set") << Fault::Silent << set << 3 << 2;
@@ -76,12 +83,21 @@ private slots:
         QTest::newRow("noise first / set") << Fault::Garbage << set << 0 << 0;
         QTest::newRow("pieces with gaps / get") << Fault::SplitWithGaps << get << 0 << 0;
         QTest::newRow("hang-up mid-read / read") << Fault::HangUpMidway << read << 3 << 0;
+        QTest::newRow("silent / write") << Fault::Silent << write << 3 << 2;
+        QTest::newRow("noise only / write") << Fault::NoiseOnly << write << -1 << 8;
+        QTest::newRow("hang-up mid-send / write") << Fault::HangUpMidway << write << -1 << 0;
+        QTest::newRow("silent / meter") << Fault::Silent << meter << 3 << 2;
+        QTest::newRow("noise only / meter") << Fault::NoiseOnly << meter << -1 << 0;
     }
     void faults() {
         QFETCH(Fault, fault);
         QFETCH(QStringList, command);
         QFETCH(int, code);
         QFETCH(int, maxCommands);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("settings.DS1"));
+        QVERIFY(SaveZVR100DataToFile(SettingsStore(), file));
+        command.replaceInStrings(QStringLiteral("%FILE%"), file);
         auto unit = test::startUnit();
         QVERIFY(unit);
         unit->setFaults(faultsFor(fault));
@@ -89,15 +105,17 @@ private slots:
         const CliRun run =
             test::runCli(QStringList{QStringLiteral("--port"), unit->devicePath()} + command);
         QVERIFY(run.finished);
-        QVERIFY2(run.exitCode == code, qPrintable(QStringLiteral("exit %1: %2")
-                                                      .arg(run.exitCode)
-                                                      .arg(run.errLines.join(QLatin1Char('\n')))));
+        const bool expected = code < 0 ? run.exitCode > 0 : run.exitCode == code;
+        QVERIFY2(expected, qPrintable(QStringLiteral("exit %1: %2")
+                                          .arg(run.exitCode)
+                                          .arg(run.errLines.join(QLatin1Char('\n')))));
         const QStringList sent = unit->commandTexts();
         if (maxCommands > 0)
             QVERIFY2(sent.size() <= maxCommands, qPrintable(sent.join(QLatin1Char('|'))));
         // What could not be sent whole is never committed.
         if (code != 0)
-            QVERIFY2(!sent.contains(QStringLiteral("Save all")) || command == QStringList{"save"},
+            QVERIFY2(!sent.contains(QStringLiteral("Save all")) ||
+                         command == QStringList{QStringLiteral("save")},
                      qPrintable(sent.join(QLatin1Char('|'))));
     }
 };
