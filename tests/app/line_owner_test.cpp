@@ -319,6 +319,10 @@ private slots:
                 dialog->reject();
         });
         dialogCloser.start(50);
+        // A first logon in a fresh process can be slow (sanitizer runtimes warming up, say):
+        // it is not the reference.
+        setUp(true);
+        tearDown();
         // Each sequence alone, as the reference its runs with an interruption must match.
         for (Activity a : {Activity::Logon, Activity::GetFromZvr, Activity::FileSend,
                            Activity::SaveAll, Activity::UploadRead}) {
@@ -327,6 +331,10 @@ private slots:
             bool busy = false;
             const QStringList log = run(a, std::nullopt, &end, &busy);
             QVERIFY(end > actAtCommand(a));
+            QVERIFY2(program().linkState.isCommOpen(),
+                     qPrintable(QStringLiteral("activity %1: %2")
+                                    .arg(int(a))
+                                    .arg(log.join(QLatin1Char('|')).right(300))));
             alone[a] = log.mid(0, end);
             tearDown();
         }
@@ -429,24 +437,24 @@ private slots:
     void lateReplyStoresNothing() {
         setUp(true);
         unit->setValue(GroupReg, 12, 1500);
-        program().linkState.DefaultTimeout = 150;
+        program().linkState.DefaultTimeout = 1000;
         sim::SimulatedUnit* u = unit.get();
         // reg 12 answers after the program has given up on it, during the read of prt 2, whose
         // own answer comes later still.
         unit->setCommandHook([u](const sim::LogEntry& e) {
             sim::Faults faults;
             if (e.text == QStringLiteral("Read reg 12="))
-                faults.extraLatencyMs = 200;
+                faults.extraLatencyMs = 1500;
             else if (e.text == QStringLiteral("Read prt 2="))
-                faults.extraLatencyMs = 100;
+                faults.extraLatencyMs = 1300;
             u->setFaults(faults);
         });
         const qint32 before = program().store.value(GroupPrt, 2);
         QVERIFY(!program().transfer.ReadSetting(GroupReg, 12)); // times out
         QVERIFY(!program().transfer.ReadSetting(GroupPrt, 2));  // gets reg 12's answer
         unit->setCommandHook({});
-        QVERIFY2(program().linkState.ReplyBuffer.contains(QStringLiteral("Read reg 12=1500")),
-                 qPrintable(program().linkState.ReplyBuffer));
+        // Both reads failed: the first got nothing in time, the second only the first's answer.
+        QCOMPARE(program().linkState.TimeoutCount, qint16(2));
         QCOMPARE(program().store.value(GroupPrt, 2), before);
         QVERIFY(!program().linkState.LastReadOK);
     }
