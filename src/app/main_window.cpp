@@ -250,8 +250,7 @@ void MainWindow::buildMenus() {
         addItem(comm, QStringLiteral("mnuCommPasswd"), QStringLiteral("&Password Change"));
     connect(mnuCommPasswd_, &QAction::triggered, this,
             sequence([this] { ShowChangePasswordForm(); }));
-    sequenceActions_ << rs232 << mnuCommClose_ << mnuCommSendToZVR_ << mnuCommGetFromZVR_
-                     << mnuCommPasswd_;
+    sequenceActions_ << rs232;
 
     QMenu* screens = addMenu(bar, QStringLiteral("mnuScreens"), QStringLiteral("&Screens"));
     for (int n = 0; n < ScreenForm::kScreenCount; ++n) {

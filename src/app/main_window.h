@@ -161,7 +161,9 @@ private:
     QAction* mnuCommPasswd_ = nullptr;
     QAction* mnuMeteringEnable_ = nullptr;
     QAction* mnuBootLoad_ = nullptr;
-    // Open Comm Port, File > Open and the like: unavailable while a sequence runs.
+    // Commands that start a sequence and have no enabled state of their own (File > Open, the
+    // RS-232 item, the factory items): unavailable while a sequence runs. The others combine
+    // that with their own state in paintControls.
     QList<QAction*> sequenceActions_;
 
     // Running: ExitProgram is talking to the unit, the window must stay. Done: close for good.

@@ -69,9 +69,16 @@ void CommandLink::waitForEvents() {
                                     QEventLoop::WaitForMoreEvents);
 }
 
-void CommandLink::wait(VbBool& done) {
+void CommandLink::wait(VbBool& done, QEventLoop::ProcessEventsFlags events) {
     while (!done)
-        waitForEvents();
+        QCoreApplication::processEvents(events | QEventLoop::WaitForMoreEvents);
+}
+
+void CommandLink::pause(int ms, QEventLoop::ProcessEventsFlags events) {
+    state_.DelayElapsed = false;
+    delayTimer_.setInterval(std::max(0, ms));
+    delayTimer_.start();
+    wait(state_.DelayElapsed, events);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -166,11 +173,7 @@ void CommandLink::RunActivity() {
 }
 
 void CommandLink::IdlePause(int ms) {
-    state_.DelayElapsed = false;
-    delayTimer_.setInterval(std::max(0, ms));
-    delayTimer_.start();
-    while (!state_.DelayElapsed)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    pause(ms, QEventLoop::AllEvents);
 }
 
 QString CommandLink::exchange(const QString& command, const QString& expectedPrompt, int timeoutMs,
@@ -240,7 +243,7 @@ QString CommandLink::exchange(const QString& command, const QString& expectedPro
         if (timedOut || portLost_)
             break;
         // New input goes straight to the end test; a pass that took nothing blocks until the
-        // port, a timer or the person wakes it, and that is where window events run. Input only
+        // port or a timer wakes it, and that is where window events (not input) run. Input only
         // reaches the port's buffer while events are processed, so two passes never take input
         // without the window getting its turn in between.
         if (!received)
@@ -281,10 +284,7 @@ void CommandLink::WaitTransmitDelay(int ms) {
 }
 
 void CommandLink::Delay(int ms) {
-    state_.DelayElapsed = false;
-    delayTimer_.setInterval(std::max(0, ms));
-    delayTimer_.start();
-    wait(state_.DelayElapsed);
+    pause(ms, QEventLoop::ExcludeUserInputEvents);
 }
 
 bool CommandLink::AnswersCommand(const QString& reply, const QString& command) {

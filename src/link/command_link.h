@@ -2,6 +2,7 @@
 
 #include "link/link_state.h"
 
+#include <QEventLoop>
 #include <QObject>
 #include <QTimer>
 
@@ -146,7 +147,12 @@ private:
     QString takeInput();
     // Blocks in the event loop until the port or a timer wakes it; the person's input waits.
     static void waitForEvents();
-    void wait(VbBool& done);
+    // Blocks in the event loop until done is set (by a timer); the person's input waits unless
+    // events says otherwise.
+    void wait(VbBool& done,
+              QEventLoop::ProcessEventsFlags events = QEventLoop::ExcludeUserInputEvents);
+    // The delay timer armed with ms, and wait for it.
+    void pause(int ms, QEventLoop::ProcessEventsFlags events);
     void release(LineUse use);
     void lineFreed();
     // Runs what waited for the line, from the event loop, once it is free.

@@ -141,14 +141,13 @@ class LineOwnerTest : public QObject {
             openLink();
             break;
         case Activity::GetFromZvr:
-            action("mnuCommGetFromZVR")->trigger();
+            act(Action::GetFromZvr);
             break;
         case Activity::FileSend:
-            prompts.fileNames.enqueue(file);
-            action("mnuFileOpen")->trigger(); // every question answered Yes: send and commit
+            act(Action::FileOpen); // every question answered Yes: send and commit
             break;
         case Activity::SaveAll:
-            widget<QToolButton>("btnEEPROM")->click();
+            act(Action::SaveAll);
             break;
         case Activity::Metering:
             widget<QToolButton>("cmdScreenButton5")->click();
