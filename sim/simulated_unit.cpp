@@ -171,9 +171,14 @@ void SimulatedUnit::Impl::handleCommand(const QByteArray& text, Clock::time_poin
     const Faults f = options.faults;
     if (f.silent)
         return;
-    QByteArray reply = f.noiseOnly   ? kNoiseReply
-                       : f.rejectAll ? text + "\r\n?\r\n>"
-                                     : model.execute(text);
+    const QString command = QString::fromLatin1(text);
+    const bool refused =
+        f.rejectAll || std::any_of(f.reject.begin(), f.reject.end(), [&](const QString& start) {
+            return command.startsWith(start, Qt::CaseInsensitive);
+        });
+    QByteArray reply = f.noiseOnly ? kNoiseReply
+                       : refused   ? text + "\r\n?\r\n>"
+                                   : model.execute(text);
     if (f.dropPrompt && reply.endsWith('>'))
         reply.chop(1);
     if (f.garbage)

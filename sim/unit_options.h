@@ -4,6 +4,7 @@
 #include "sim/live_records.h"
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 namespace zvr::sim {
@@ -14,6 +15,7 @@ struct Faults {
     int splitPieces = 0;     // > 1: each reply goes out in this many pieces...
     int pieceGapMs = 0;      // ...with this pause between them
     bool rejectAll = false;  // answer "?" to everything
+    QStringList reject = {}; // answer "?" to the commands that start with one of these (any case)
     bool garbage = false;    // a few noise bytes before each reply
     bool noiseOnly = false;  // noise with a "?" in it, and a prompt, instead of every reply
     bool dropPrompt = false; // replies lack their final ">"

@@ -108,6 +108,7 @@ int main(int argc, char** argv) {
     opt("split", "Fault: send each reply in N pieces.", "N");
     opt("gap", "Fault: pause between reply pieces, in ms.", "MS");
     opt("reject-all", "Fault: answer \"?\" to every command.");
+    opt("reject", "Fault: answer \"?\" to the commands that start with TEXT (repeatable).", "TEXT");
     opt("garbage", "Fault: noise bytes before each reply.");
     opt("noise-only", "Fault: noise (with a \"?\" in it) instead of every reply.");
     opt("drop-prompt", "Fault: replies lack their final \">\".");
@@ -177,6 +178,7 @@ int main(int argc, char** argv) {
         options.noise = 0;
     options.faults.silent = parser.isSet(QStringLiteral("silent"));
     options.faults.rejectAll = parser.isSet(QStringLiteral("reject-all"));
+    options.faults.reject = parser.values(QStringLiteral("reject"));
     options.faults.garbage = parser.isSet(QStringLiteral("garbage"));
     options.faults.noiseOnly = parser.isSet(QStringLiteral("noise-only"));
     options.faults.dropPrompt = parser.isSet(QStringLiteral("drop-prompt"));

@@ -122,6 +122,12 @@ void WriteSettingsFile(CliSession& s) {
     } else if (!p.linkState.isCommOpen()) {
         s.outcome().fail(ExitLinkFailure,
                          QStringLiteral("the link was lost while the file was sent"));
+    } else if (const QStringList& refused = p.files.lastSendRefused(); !refused.isEmpty()) {
+        s.outcome().fail(ExitRefused, QStringLiteral("the unit did not take %1 of the file's "
+                                                     "settings (the first: '%2'); \"Save all\" "
+                                                     "was not sent")
+                                          .arg(refused.size())
+                                          .arg(refused.first()));
     }
 }
 

@@ -98,6 +98,17 @@ bool CliSession::logOn(bool wholeRead) {
                           QStringLiteral("the unit stopped answering during the settings read"));
             return false;
         }
+        // Whatever the command makes of the settings would show the program's own values as
+        // the unit's where a read failed.
+        const QStringList& unread = p.connection.unreadSettings();
+        if (!unread.isEmpty()) {
+            outcome_.fail(ExitRefused,
+                          QStringLiteral("%1 of the unit's settings could not be read (the first: "
+                                         "'%2'); the command went no further")
+                              .arg(unread.size())
+                              .arg(unread.first()));
+            return false;
+        }
     }
     return true;
 }

@@ -105,6 +105,8 @@ void SettingsFileCommands::sendLoadedFile() {
     LinkState& state = link_.state();
 
     const int oldMaximum = wait.progressMaximum();
+    lastSendRefused_.clear();
+    const int portLossesTold = connection_.portLossesTold();
     wait.setCaption(kSendingFileCaption);
     wait.setProgressMaximum(kBlockProgressMaximum);
     wait.setProgress(0);
@@ -116,15 +118,26 @@ void SettingsFileCommands::sendLoadedFile() {
             wait.setProgressVisible(true);
             prompts.setBusyPointer(true);
         }
-        transfer_.SendSettingsFile(block);
+        lastSendRefused_ += transfer_.SendSettingsFile(block);
         // Three time-outs in a row end the link. An edit that finds them already closes it
         // without a word and resets the count, so a closed link counts as lost too.
         if (state.TimeoutCount > 2 || !state.isCommOpen()) {
-            linkLost();
-            break;
+            linkLost(portLossesTold);
+            wait.hide();
+            wait.setProgressMaximum(oldMaximum);
+            return;
         }
     }
     wait.hide();
+    // Committing a partial send would make the mix permanent.
+    if (!lastSendRefused_.isEmpty()) {
+        wait.setProgressMaximum(oldMaximum);
+        prompts.setBusyPointer(false);
+        prompts.messageBox(
+            kNotCommittedMessage.arg(lastSendRefused_.size()).arg(lastSendRefused_.first()),
+            kUnitTitle, MsgIcon::Exclamation);
+        return;
+    }
     prompts.setBusyPointer(true);
     wait.setCaption(kSavingCaption);
     wait.show();
@@ -132,10 +145,10 @@ void SettingsFileCommands::sendLoadedFile() {
     wait.setProgressMaximum(oldMaximum);
 }
 
-void SettingsFileCommands::linkLost() {
+void SettingsFileCommands::linkLost(int toldBefore) {
     UserPrompts& prompts = link_.prompts();
-    // Closing the port already told the person (a vanished port): say it only once.
-    const bool told = !link_.port().portOpen();
+    // A vanished port has been reported already: say it only once.
+    const bool told = connection_.portLossesTold() != toldBefore;
     link_.state().CommOpen = false;
     controls_.SetCommMenus(QStringLiteral("False"));
     controls_.PaintVersionBoxes(false, {});

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -49,6 +50,13 @@ public:
         QStringLiteral("Only the current screen settings will change with this data, but not "
                        "sending to the ZVR-100.");
 
+    // A send the unit did not take whole is not committed.
+    static inline const QString kNotCommittedMessage = QStringLiteral(
+        "The ZVR-100 did not take %1 of the file's settings (the first: \"%2\"). \r\n\r\n"
+        "\"Save all\" was not sent: the unit's memory keeps its earlier settings, but until it "
+        "restarts it runs on a mix of the file's and its own. Send the file again, or read the "
+        "settings back and check them.");
+
     SettingsFileCommands(CommandLink& link, SettingsStore& store, ProgramState& program,
                          ShellControls& controls, SettingsTransfer& transfer,
                          Connection& connection, ShellHost& host, QObject* parent = nullptr);
@@ -72,12 +80,15 @@ public:
     // The parameters the last loaded file changed against the store before it (empty before
     // any load).
     const QList<SettingDifference>& lastDifferences() const { return lastDifferences_; }
+    // The edit commands of the last send that the unit did not take (empty after a whole send).
+    const QStringList& lastSendRefused() const { return lastSendRefused_; }
 
 private:
     // The save chooser with a default suffix; empty when the person cancels.
     QString chooseSaveFile(const QString& filter, const QString& suffix);
     void sendLoadedFile();
-    void linkLost();
+    // toldBefore: Connection::portLossesTold() as the send began.
+    void linkLost(int toldBefore);
 
     CommandLink& link_;
     SettingsStore& store_;
@@ -89,6 +100,7 @@ private:
     FileCommandHooks hooks_;
     UserInfo userInfo_;
     QList<SettingDifference> lastDifferences_;
+    QStringList lastSendRefused_;
 };
 
 } // namespace zvr

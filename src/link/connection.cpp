@@ -231,6 +231,10 @@ void Connection::IdentifyUnit() {
 void Connection::ReadAllSettings() {
     UserPrompts& prompts = link_.prompts();
     WaitBoxState& wait = prompts.waitBox();
+    unread_.clear();
+    for (int group = kFirstGroup; group <= kGroupCount; ++group)
+        for (int param : settingGroup(group).logonReads)
+            unread_.append(SettingsTransfer::ReadCommand(group, param));
     if (!link_.state().isCommOpen()) {
         controls_.SetCommMenus(QStringLiteral("False"));
         prompts.messageBox(kNotOpenMessage, kZvrTitle, MsgIcon::Exclamation);
@@ -255,20 +259,30 @@ void Connection::ReadAllSettings() {
     wait.show();
 
     bool failed = false;
-    for (int group = kFirstGroup; group <= kGroupCount; ++group) {
-        transfer_.ReadGroup(group);
+    QStringList unread;
+    int group = kFirstGroup;
+    for (; group <= kGroupCount; ++group) {
+        unread += transfer_.ReadGroup(group);
         wait.addProgress(kReadGroupStep);
         if (link_.state().TimeoutCount > 2) {
             failed = true;
             break;
         }
     }
+    // The groups after an abandoned read were never asked.
+    for (++group; group <= kGroupCount; ++group)
+        for (int param : settingGroup(group).logonReads)
+            unread.append(SettingsTransfer::ReadCommand(group, param));
+    unread_ = unread;
     if (failed) {
         link_.state().CommOpen = false;
         controls_.SetCommMenus(QStringLiteral("False"));
         controls_.PaintVersionBoxes(false, {});
         prompts.beep();
         prompts.messageBox(kNotRespondingMessage, kCommErrorTitle);
+    } else if (!unread_.isEmpty()) {
+        prompts.messageBox(kIncompleteReadMessage.arg(unread_.size()).arg(unread_.first()),
+                           kZvrTitle, MsgIcon::Exclamation);
     }
 
     wait.addProgress(kReadEndStep);
@@ -421,6 +435,7 @@ void Connection::onPortLost() {
                        "saved to the unit's memory may need to be sent again.")
             .arg(link_.port().devicePath()),
         kCommErrorTitle, MsgIcon::Exclamation);
+    ++portLossesTold_;
     CloseLink();
     portLostPending_ = false;
 }

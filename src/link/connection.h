@@ -38,6 +38,10 @@ public:
         QStringLiteral("Comm Port is not open!   Please logon the ZVR-100.");
     static inline const QString kNotRespondingMessage =
         QStringLiteral("Comm Port is not responding.");
+    static inline const QString kIncompleteReadMessage = QStringLiteral(
+        "%1 of the ZVR-100's settings could not be read (the first: \"%2\"). The screens show "
+        "the program's own values for them, not the unit's: read again with Get Data From ZVR "
+        "before relying on them or saving them to a file.");
     static inline const QString kTerminatedMessage =
         QStringLiteral("ZVR-100 Communications terminated.");
 
@@ -61,6 +65,11 @@ public:
     bool ProbeBaudRate();
     void IdentifyUnit();
     void ReadAllSettings();
+    // The read commands the last ReadAllSettings did not get a value for: the store holds
+    // something other than the unit's value there. Empty after a whole read.
+    const QStringList& unreadSettings() const { return unread_; }
+    // How many times the person has been told that the port vanished.
+    int portLossesTold() const { return portLossesTold_; }
     // After the settings-file path has shown the current screen again: restarts the Analysis
     // screen's step-response acquisition when the link is open and that screen is shown.
     void RestartStepResponse();
@@ -87,6 +96,8 @@ private:
     ShellHost& host_;
     PollingHooks hooks_;
     QStringList probeRates_ = {QStringLiteral("4800"), QStringLiteral("9600")};
+    QStringList unread_;
+    int portLossesTold_ = 0;
     bool portLostPending_ = false;
 };
 

@@ -131,26 +131,34 @@ bool SettingsTransfer::ReadSetting(int group, int param) {
     return false;
 }
 
-void SettingsTransfer::ReadGroup(int group) {
+QStringList SettingsTransfer::ReadGroup(int group) {
+    QStringList unread;
     if (!isValidGroup(group))
-        return;
+        return unread;
     // The unit reports the AVR setpoint limits in tenths of a volt; the store keeps whole volts.
     const int limitDivisor = 10;
     // vpf answers within its short time-out or not at all: give up on it sooner.
     const int abandonAbove = group == GroupVpf ? 1 : 2;
-    for (int param : settingGroup(group).logonReads) {
+    const QList<int>& params = settingGroup(group).logonReads;
+    for (qsizetype k = 0; k < params.size(); ++k) {
+        const int param = params[k];
         const bool avrLimit = group == GroupSet && (param == 3 || param == 4);
         QString reply;
         if (readIntoStore(group, param, avrLimit ? limitDivisor : 1, &reply))
             continue;
+        unread.append(ReadCommand(group, param));
         if (reply.contains(CommandLink::kError)) {
             link_.ShowCommReturn(reply);
         } else if (reply.contains(CommandLink::kTimeout)) {
             link_.ShowCommReturn(reply);
-            if (link_.state().TimeoutCount > abandonAbove)
-                return;
+            if (link_.state().TimeoutCount > abandonAbove) {
+                for (qsizetype rest = k + 1; rest < params.size(); ++rest)
+                    unread.append(ReadCommand(group, params[rest]));
+                return unread;
+            }
         }
     }
+    return unread;
 }
 
 void SettingsTransfer::ReadStatus() {
@@ -324,10 +332,11 @@ void SettingsTransfer::SaveAllSettings() {
         link_.ShowCommReturn(reply);
 }
 
-void SettingsTransfer::SendSettingsFile(int block) {
+QStringList SettingsTransfer::SendSettingsFile(int block) {
+    QStringList refused;
     const QList<Block>& blocks = fileBlocks();
     if (block < 1 || block > blocks.size())
-        return;
+        return refused;
     const Block& b = blocks[block - 1];
     UserPrompts& prompts = link_.prompts();
     WaitBoxState& waitBox = prompts.waitBox();
@@ -337,7 +346,9 @@ void SettingsTransfer::SendSettingsFile(int block) {
     waitBox.setCaption(QStringLiteral("Sending Block #%1...(%1/%2)").arg(block).arg(blocks.size()));
 
     for (int param : b.params) {
-        EditSetting(b.group, param, store_.value(b.group, param));
+        const qint32 value = store_.value(b.group, param);
+        if (!EditSetting(b.group, param, value))
+            refused.append(EditCommand(b.group, param, value));
         if (waitBox.progressVisible())
             waitBox.addProgress(b.progressStep);
     }
@@ -347,6 +358,7 @@ void SettingsTransfer::SendSettingsFile(int block) {
         link_.Delay(20);
         waitBox.setCaption(kAllSentCaption);
     }
+    return refused;
 }
 
 bool SettingsTransfer::SentWithSettingsFile(int group, int param) {

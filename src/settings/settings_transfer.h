@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -29,7 +30,9 @@ public:
     // Reading. ReadSetting is true when the store holds the unit's value now: the reply carried
     // this read's own echo.
     bool ReadSetting(int group, int param);
-    void ReadGroup(int group);
+    // The group's logon reads; returns the read commands whose value the store did not get
+    // (refused, unanswered, or never sent because the unit stopped answering).
+    QStringList ReadGroup(int group);
     void ReadStatus();
 
     // Writing.
@@ -40,7 +43,8 @@ public:
     void SendScreenSettings();
     void StoreFieldOffline(int fieldNumber, const QString& text);
     void SaveAllSettings();
-    void SendSettingsFile(int block);
+    // One block of a loaded settings file; returns the edit commands the unit did not take.
+    QStringList SendSettingsFile(int block);
     // Whether SendSettingsFile writes this parameter in one of its blocks.
     static bool SentWithSettingsFile(int group, int param);
 

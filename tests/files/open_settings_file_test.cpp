@@ -244,10 +244,10 @@ private slots:
                                               : expectedTransfer(file, 4).mid(firstThree, 3);
         QCOMPARE(sent.mid(firstThree), afterwards);
         QVERIFY(!program->linkState.isCommOpen());
-        QVERIFY(captions.contains(QStringLiteral("Saving to ZVR-100")));
-        // The commit finds the link closed and says so.
-        QCOMPARE(prompts.texts().last(),
-                 QStringLiteral("Comm Port is not open!   Please logon the ZVR-100."));
+        // A send cut short is not committed, nor is a commit even tried.
+        QVERIFY(!captions.contains(QStringLiteral("Saving to ZVR-100")));
+        QVERIFY(!prompts.texts().contains(
+            QStringLiteral("Comm Port is not open!   Please logon the ZVR-100.")));
         const QString lost = QStringLiteral("Comm Port is not responding.");
         if (hangUp) {
             // The vanished port was reported where it was found; not twice.
