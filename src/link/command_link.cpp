@@ -306,9 +306,23 @@ std::optional<QString> CommandLink::EchoedValue(const QString& reply, const QStr
     const qsizetype equals = command.indexOf(QLatin1Char('='));
     if (equals < 0)
         return std::nullopt;
+    // Every character but a letter or digit as its code: an escaped NUL before a digit would
+    // read as one octal escape.
+    const auto literal = [](const QString& word) {
+        QString pattern;
+        for (const QChar c : word) {
+            if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+                (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+                (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
+                pattern += c;
+            else
+                pattern += QStringLiteral("\\x{%1}").arg(c.unicode(), 0, 16);
+        }
+        return pattern;
+    };
     QStringList words;
     for (const QString& word : command.left(equals).split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        words << QRegularExpression::escape(word);
+        words << literal(word);
     if (words.isEmpty())
         return std::nullopt;
     // Whole words only: "Read cnf 11=" is not found inside "Read cnf 111=" or "xRead cnf 11=".

@@ -1,9 +1,9 @@
 // The command transaction through a real QSerialPort to the simulated unit on a
 // pseudo-terminal, plus one fake port for the time-out race that a real line cannot stage.
 
+#include "fake_serial_port.h"
 #include "link/command_link.h"
 #include "link/qt_serial_port.h"
-#include "fake_serial_port.h"
 #include "scripted_prompts.h"
 #include "sim/simulated_unit.h"
 #include "test_registry.h"
@@ -14,7 +14,6 @@
 #include <memory>
 
 using namespace zvr;
-
 
 class TransactionTest : public QObject {
     Q_OBJECT
@@ -242,6 +241,39 @@ private slots:
         QCOMPARE(s.TimeoutCount, qint16(1));
         QCOMPARE(fake.written, QStringList{QStringLiteral("Read cnf 11=\r")});
         QVERIFY(!l.TransmitCommDelayTimer().isActive());
+    }
+
+    // The value the unit echoed for a command: found only after the command's own words.
+    void echoedValue_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("read") << "Read cnf 11="
+                              << "Read cnf 11=1200\r\n>" << true << "1200";
+        QTest::newRow("capitals, other blanks") << "Edit set 14=-600"
+                                                << "EDIT  SET 14 =-600\r\n>" << true << "-600";
+        QTest::newRow("longer number") << "Read cnf 11="
+                                       << "Read cnf 111=5\r\n>" << false << "";
+        QTest::newRow("inside a word") << "Read cnf 11="
+                                       << "xRead cnf 11=5\r\n>" << false << "";
+        QTest::newRow("pattern characters are plain") << "Read (a)+ 1="
+                                                      << "Read aa 1=5\r\n>" << false << "";
+        // A NUL before a digit once read as one octal escape, matching other bytes.
+        QTest::newRow("NUL then digit") << QString::fromLatin1("\0\0"
+                                                               "1=",
+                                                               4)
+                                        << QString::fromLatin1("1\0\0\0\0\0\1=", 8) << false << "";
+    }
+    void echoedValue() {
+        QFETCH(QString, command);
+        QFETCH(QString, reply);
+        QFETCH(bool, found);
+        QFETCH(QString, value);
+        const std::optional<QString> echoed = CommandLink::EchoedValue(reply, command);
+        QCOMPARE(echoed.has_value(), found);
+        if (found)
+            QCOMPARE(*echoed, value);
     }
 };
 
