@@ -187,6 +187,7 @@ public:
     void ShowActiveScreen() override {}
     void HideActiveScreen() override {}
     void ShowScreenValues(int) override {}
+    void ShowStoreValues(int) override {}
     int tag = MeteringScreen::kTag;
 };
 

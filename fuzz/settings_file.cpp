@@ -29,12 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SettingsStore again;
     if (!LoadZVR100DataFromFile(again, out))
         fuzz::fail();
-    // Every setting comes back as it was loaded. The sensing current is left out: a load sets
-    // it for the hardware rather than from the file (a behaviour of its own, mended apart).
+    // Every setting comes back as it was loaded.
     for (int group = kFirstGroup; group <= kLastStoredGroup; ++group) {
         for (int param = 1; param <= SettingsStore::size(group); ++param) {
-            if (group == GroupCnf && param == 10)
-                continue;
             if (again.value(group, param) != loaded.value(group, param))
                 fuzz::fail();
         }

@@ -365,6 +365,11 @@ void MainWindow::buildScreenBar() {
         QToolButton* button =
             addButton(QStringLiteral("cmdScreenButton%1").arg(n), QString::fromLatin1(slot.button),
                       QString::fromLatin1(slot.tip));
+        button->setCheckable(true);
+        screenButtons_.append(button);
+        // A click never marks a screen that is not (yet) the current one: the selection may wait
+        // for the line, or only stop metering.
+        connect(button, &QToolButton::clicked, this, &MainWindow::syncScreenBar);
         connect(button, &QToolButton::clicked, this, operation([this, n] { SelectScreen(n); }));
     }
     pnlScreenBar_->addSeparator();
@@ -387,6 +392,12 @@ void MainWindow::buildScreenBar() {
     btnEEPROM_ = addButton(QStringLiteral("btnEEPROM"), QStringLiteral("ZVR-100"),
                            QStringLiteral("Save all settings to ZVR-100"));
     connect(btnEEPROM_, &QToolButton::clicked, this, sequence([this] { saveToEeprom(); }));
+}
+
+void MainWindow::syncScreenBar() {
+    const int current = ActiveScreenTag();
+    for (int n = 0; n < screenButtons_.size(); ++n)
+        screenButtons_[n]->setChecked(n == current);
 }
 
 void MainWindow::buildScreens() {
@@ -517,6 +528,7 @@ void MainWindow::ShowScreen(int n) {
     }
     setWindowTitle(kProgramCaption + QStringLiteral(" - ") +
                    (activeScreen_ ? activeScreen_->Caption() : QString()));
+    syncScreenBar();
 }
 
 int MainWindow::ActiveScreenTag() const {
@@ -543,6 +555,11 @@ void MainWindow::HideActiveScreen() {
 void MainWindow::ShowScreenValues(int n) {
     if (ScreenForm* form = screenForm(n))
         form->ShowScreenValues();
+}
+
+void MainWindow::ShowStoreValues(int n) {
+    if (ScreenForm* form = screenForm(n))
+        form->ShowStoreValues();
 }
 
 void MainWindow::SelectScreen(int n) {

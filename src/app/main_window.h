@@ -4,6 +4,7 @@
 #include "app/shell_host.h"
 #include "app/window_geometry.h"
 
+#include <QList>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -80,6 +81,7 @@ public:
     void ShowActiveScreen() override;
     void HideActiveScreen() override;
     void ShowScreenValues(int n) override;
+    void ShowStoreValues(int n) override;
 
     // The screen buttons and the Screens menu.
     void SelectScreen(int n);
@@ -103,6 +105,8 @@ private:
     void buildMenus();
     void buildToolBar();
     void buildScreenBar();
+    // Shows the current screen's button pressed and no other.
+    void syncScreenBar();
     void buildScreens();
     void setDefaultHooks();
     void startUp(Splash splash);
@@ -146,6 +150,8 @@ private:
 
     QToolBar* cmdToolBar_ = nullptr;
     QToolBar* pnlScreenBar_ = nullptr;
+    // cmdScreenButton 0..5: the one of the current screen is shown pressed.
+    QList<QToolButton*> screenButtons_;
     QToolButton* btnGetFromZVR_ = nullptr;
     QToolButton* btnSendToZVR_ = nullptr;
     QToolButton* btnEEPROM_ = nullptr;

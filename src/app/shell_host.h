@@ -31,6 +31,8 @@ public:
     virtual void HideActiveScreen() = 0;
     // Refills the active screen from the store without switching.
     virtual void ShowScreenValues(int n) = 0;
+    // Refills screen n from the store without talking to the unit (no read, no write).
+    virtual void ShowStoreValues(int n) = 0;
 };
 
 } // namespace zvr

@@ -1,6 +1,9 @@
 #include "cli/cli_session.h"
 
 #include "cli/terminal_io.h"
+#include "pid/pid_gains.h"
+#include "settings/setting_groups.h"
+#include "settings/settings_transfer.h"
 #include "sim/simulated_unit.h"
 
 namespace zvr::cli {
@@ -98,9 +101,18 @@ bool CliSession::logOn(bool wholeRead) {
                           QStringLiteral("the unit stopped answering during the settings read"));
             return false;
         }
+        // The window reads the field type as it shows System configuration after the logon;
+        // the whole-unit read leaves it out.
+        QStringList unread = p.connection.unreadSettings();
+        if (!p.transfer.ReadSetting(GroupCnf, kFieldTypeParam))
+            unread.append(SettingsTransfer::ReadCommand(GroupCnf, kFieldTypeParam));
+        if (!p.linkState.isCommOpen()) {
+            outcome_.fail(ExitLinkFailure,
+                          QStringLiteral("the unit stopped answering during the settings read"));
+            return false;
+        }
         // Whatever the command makes of the settings would show the program's own values as
         // the unit's where a read failed.
-        const QStringList& unread = p.connection.unreadSettings();
         if (!unread.isEmpty()) {
             outcome_.fail(ExitRefused,
                           QStringLiteral("%1 of the unit's settings could not be read (the first: "

@@ -37,6 +37,7 @@ public:
     void ShowActiveScreen() override {}
     void HideActiveScreen() override {}
     void ShowScreenValues(int) override {}
+    void ShowStoreValues(int) override {}
 
     // True when no password could be had at all (no terminal and no environment variable).
     bool passwordMissing() const { return passwordMissing_; }

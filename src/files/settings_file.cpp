@@ -24,9 +24,6 @@ const QByteArray kLineEnd = QByteArrayLiteral("\r\n");
 const QString kFileFormat = QStringLiteral("00");
 // Headers shorter than this are not settings files.
 constexpr int kMinimumHeaderLength = 12;
-// The sensing current is fixed by the unit's hardware; a file never changes it.
-constexpr int kSensingCurrentParam = 10;
-constexpr qint32 kSensingCurrentOnLoad = 1;
 // Longer records are cut here: no settings record comes near it, and a wrong file chosen by
 // mistake must not be read into memory whole.
 constexpr qint64 kMaxRecordLength = 1024;
@@ -183,14 +180,10 @@ bool LoadZVR100DataFromFile(SettingsStore& store, const QString& path, QString* 
             break;
         if (!code->contains(groupCodes().value(group), Qt::CaseSensitive))
             continue;
-        if (group == GroupCnf)
-            store.setValue(GroupCnf, kSensingCurrentParam, kSensingCurrentOnLoad);
         for (int param = 1; param <= SettingsStore::size(group); ++param) {
             const std::optional<QString> record = reader.next();
             if (!record)
                 return true;
-            if (group == GroupCnf && param == kSensingCurrentParam)
-                continue;
             if (const std::optional<qint32> value = integerValue(*record))
                 store.setValue(group, param, *value);
         }

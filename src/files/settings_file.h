@@ -31,9 +31,9 @@ bool SaveZVR100DataToFile(const SettingsStore& store, const QString& path,
 // A header shorter than 12 characters, or one whose format number (its last two characters) is 1
 // or more, rejects the file and leaves the store unchanged. Otherwise each group whose code is
 // missing from its record keeps its values (the next group's code is looked for in the next
-// record), a record that is not a number keeps the parameter's value, a short file keeps the
-// rest, and cnf 10 (the sensing current, fixed by the unit's hardware) is set to 1 instead of
-// being read.
+// record), a record that is not a number keeps the parameter's value, and a short file keeps
+// the rest. cnf 10 (the sensing current) is the file's too; it is fixed by a unit's hardware, so
+// a caller connected to a unit keeps the unit's own.
 bool LoadZVR100DataFromFile(SettingsStore& store, const QString& path, QString* error = nullptr);
 
 } // namespace zvr

@@ -8,6 +8,7 @@
 #include "link/connection.h"
 #include "link/serial_port.h"
 #include "link/unit_queries.h"
+#include "settings/setting_groups.h"
 #include "settings/settings_store.h"
 #include "settings/settings_transfer.h"
 
@@ -69,6 +70,11 @@ void SettingsFileCommands::OpenSettingsFile() {
         wait.hide();
         wait.setCaption(WaitBoxState::kDefaultCaption);
         lastDifferences_ = CompareSettings(before, store_, program_.DecimalSeparator);
+        // The sensing current is the connected unit's hardware, whatever the file says: the
+        // differences show the file's value, the store keeps the unit's (metering scales by it).
+        if (link_.state().isCommOpen())
+            store_.setValue(GroupCnf, kSensingCurrentParam,
+                            before.value(GroupCnf, kSensingCurrentParam));
     } else if (error == kWrongFileFormatMessage || error == kLaterVersionMessage) {
         prompts.messageBox(error, kUnitTitle, MsgIcon::None, MsgButtons::Ok);
     } else {
@@ -88,9 +94,9 @@ void SettingsFileCommands::OpenSettingsFile() {
             prompts.messageBox(kNotSendingMessage, kUnitTitle, MsgIcon::Exclamation);
     }
 
-    // The screen shows what the store now holds.
-    host_.ShowScreen(host_.ActiveScreenTag());
-    host_.ShowActiveScreen();
+    // The screen shows what the store now holds, and only that: an activation would read the
+    // unit's values over the file's (and may write), though the person declined to send.
+    host_.ShowStoreValues(host_.ActiveScreenTag());
     prompts.setBusyPointer(false);
     wait.hide();
     wait.setProgressVisible(false);

@@ -78,12 +78,9 @@ void AnalysisSetpoints::InitializeVARScreen(const SettingsStore& store) {
     const double v = s.nominal;
     s.lower = setValue(store, 11, 10);
     s.upper = setValue(store, 12, 10);
-    s.high = v + 0.1 * std::fabs(v);
-    s.low = v - 0.1 * std::fabs(v);
-    if (s.upper < s.high)
-        s.high = s.upper;
-    else if (s.lower > s.low)
-        s.low = s.lower;
+    // Both steps stay within the unit's limits.
+    s.high = std::min(v + 0.1 * std::fabs(v), s.upper);
+    s.low = std::max(v - 0.1 * std::fabs(v), s.lower);
     setKnob(s, s.lower, s.upper);
     s.current = v;
     s.meter = v;
@@ -106,11 +103,10 @@ void AnalysisSetpoints::InitializePFScreen() {
 
 void AnalysisSetpoints::ProcessAVR() {
     SetpointTab& s = tab(AvrTab);
-    // Only one of the two clamps applies per pass.
-    if (s.high > s.upper)
-        s.high = s.upper;
-    else if (s.low < s.lower)
-        s.low = s.lower;
+    // Both steps stay within the unit's limits: a decrement below the lower limit would be sent
+    // as it is.
+    s.high = std::min(s.high, s.upper);
+    s.low = std::max(s.low, s.lower);
 }
 
 void AnalysisSetpoints::ProcessFCR() {

@@ -726,6 +726,7 @@ void MeteringScreen::txtGeneric_KeyPress(int index, int keyAscii) {
     }
     fillSetpointBoxes();
     highlightSetpoints();
+    p_.validator.AcceptFieldEdit(*setpointFields_[size_t(index - kFirstSetpointBox)]);
 }
 
 QString MeteringScreen::HelpText(int index) const {

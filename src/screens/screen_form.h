@@ -23,6 +23,9 @@ public:
 
     // Loads the screen's fields from the settings store (run by ShowScreen).
     virtual void ShowScreenValues() {}
+    // The store's values and nothing else: no read from the unit, no write (after a settings
+    // file is loaded). Most screens' ShowScreenValues already is that.
+    virtual void ShowStoreValues() { ShowScreenValues(); }
     // Runs each time the screen is shown after being hidden (the screen's activation).
     virtual void Activate() {}
     // Runs when another screen takes this one's place (the screen's unload).

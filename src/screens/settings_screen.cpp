@@ -71,8 +71,10 @@ bool SettingsScreen::check(FieldEditAdapter& field) {
 void SettingsScreen::enter(FieldEditAdapter& field) {
     const int index = field.index();
     BeforeFieldCheck(index);
-    if (check(field))
+    if (check(field)) {
         FieldChecked(index);
+        program_.validator.AcceptFieldEdit(field);
+    }
 }
 
 void SettingsScreen::FieldChecked(int index) {

@@ -5,6 +5,7 @@
 #include "common/number_format.h"
 #include "common/user_prompts.h"
 #include "settings/field_table.h"
+#include "settings/setting_groups.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -30,9 +31,6 @@ const QString kUnitTitle = QStringLiteral("ZVR-100");
 
 // Inside a frame: enough to read the caption apart from its contents, no more.
 const QMargins kFrameMargins(8, 2, 8, 4);
-
-// cnf 10, the sensing current: shown, never entered.
-constexpr int kSensingCurrentParam = 10;
 
 } // namespace
 
@@ -249,6 +247,12 @@ void SystemConfigurationScreen::refreshSensingCurrent() {
 
 void SystemConfigurationScreen::ShowScreenValues() {
     refreshSensingCurrent();
+    showOptions();
+    showFields();
+}
+
+void SystemConfigurationScreen::ShowStoreValues() {
+    lockSensingCurrent();
     showOptions();
     showFields();
 }

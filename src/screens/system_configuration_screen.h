@@ -36,6 +36,7 @@ public:
     ~SystemConfigurationScreen() override;
 
     void ShowScreenValues() override;
+    void ShowStoreValues() override;
     void Activate() override;
     void SelectFirstTab() override;
     void PaintControls(const ShellControls::State& state) override;

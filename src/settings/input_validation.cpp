@@ -86,6 +86,16 @@ int InputValidator::filterKey(int keyCode) const {
     return FilterKey(keyCode, decimalSeparator_, prompts_);
 }
 
+void InputValidator::AcceptFieldEdit(EditableField& field) {
+    const QString text = field.text().trimmed();
+    if (checking_ != nullptr || !isNumeric(text))
+        return;
+    const double value = toNumber(text);
+    if (editField_ == &field)
+        editStartValue_ = value;
+    SaveFieldValue(field.index(), value);
+}
+
 void InputValidator::SaveFieldValue(int index, double value) {
     // A running check's own focus moves must not overwrite the value it is about to put back.
     if (checking_ != nullptr)

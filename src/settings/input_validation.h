@@ -92,6 +92,11 @@ public:
     bool RangeCheck(EditableField& field, double min, double max, const QString& format,
                     double min2, double max2);
 
+    // Call when an Enter the check accepted has done its work (sent, or stored offline): what the
+    // field shows now is the value a later refused entry puts back, not the one it had when it
+    // got the focus.
+    void AcceptFieldEdit(EditableField& field);
+
     // SavedFieldValue. Indexes outside 0..150 are ignored on write and read as 0.
     void SaveFieldValue(int index, double value);
     double savedFieldValue(int index) const;

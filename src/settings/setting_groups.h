@@ -11,19 +11,21 @@ namespace zvr {
 // One row per setting group of the unit. Group numbers 1..9 are what every routine passes
 // around; the code is what goes on the wire.
 struct SettingGroupInfo {
-    int number;              // SettingGroup 1..9
-    const char* code;        // sent after "Read " / "Edit "
-    const char* uploadCode;  // upper-case code used around a firmware upload ("CNF", "CAL", ...)
-    int storeSize;           // parameters held in the store (0: not stored)
-    int unitSize;            // parameters the unit answers for (the upload reads 1..unitSize)
-    QList<int> logonReads;   // parameters the whole-unit read fetches, in order
-    QList<qint32> initial;   // store initial values = the unit's factory defaults, parameter n at n-1
+    int number;             // SettingGroup 1..9
+    const char* code;       // sent after "Read " / "Edit "
+    const char* uploadCode; // upper-case code used around a firmware upload ("CNF", "CAL", ...)
+    int storeSize;          // parameters held in the store (0: not stored)
+    int unitSize;           // parameters the unit answers for (the upload reads 1..unitSize)
+    QList<int> logonReads;  // parameters the whole-unit read fetches, in order
+    QList<qint32> initial; // store initial values = the unit's factory defaults, parameter n at n-1
 };
 
 constexpr int kFirstGroup = 1;
 constexpr int kLastStoredGroup = 8;
 constexpr int kCalibrationGroup = 9;
 constexpr int kGroupCount = 9;
+// cnf 10: the unit's sensing current in amperes (1 or 5), fixed by its hardware.
+constexpr int kSensingCurrentParam = 10;
 
 // The group table. Index with a SettingGroup number 1..9; anything else is a programming fault.
 const SettingGroupInfo& settingGroup(int group);

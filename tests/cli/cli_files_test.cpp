@@ -18,6 +18,8 @@ namespace {
 
 // Settings a commissioning engineer would have changed, all within the unit's limits.
 void commissioned(sim::SimulatedUnit& unit) {
+    // The field type is not the program's initial value: the whole-unit read leaves it out.
+    unit.setValue(GroupCnf, 3, unit.value(GroupCnf, 3) == 1 ? 0 : 1);
     unit.setValue(GroupCnf, 14, 200);
     unit.setValue(GroupCnf, 17, 100);
     unit.setValue(GroupSet, 2, 1210);
@@ -72,6 +74,9 @@ private slots:
     // The command line's file is byte for byte the one File > Save writes after a logon.
     void readMatchesWindowSave() {
         logOn(commissioned);
+        // Showing System configuration after the logon reads the field type.
+        QVERIFY(program->transfer.ReadSetting(GroupCnf, 3));
+        QCOMPARE(program->store.value(GroupCnf, 3), unit->value(GroupCnf, 3));
         const QString windowFile = dir.filePath(QStringLiteral("window.DS1"));
         prompts.fileNames.enqueue(windowFile);
         program->files.SaveFileByType(SettingsFileKind::SettingsFile);
@@ -174,6 +179,7 @@ private slots:
     // The same print-out as File > Save > Text File for the same unit (the time aside).
     void reportMatchesWindowPrintOut() {
         logOn(commissioned);
+        QVERIFY(program->transfer.ReadSetting(GroupCnf, 3)); // as System configuration does
         program->files.userInfo().text = {QStringLiteral("Unit 7"), QStringLiteral("SN 42"),
                                           QString()};
         const QString windowFile = dir.filePath(QStringLiteral("window.txt"));

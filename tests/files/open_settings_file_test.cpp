@@ -63,17 +63,17 @@ class OpenSettingsFileTest : public QObject, public test::ProgramFixture {
     Q_OBJECT
 
     // A file of the logged-on unit's settings with a few changed (all within the unit's limits);
-    // cnf 3 is never sent, cnf 10 never loaded.
+    // cnf 3 is never sent; the file's sensing current (1 A) is not the unit's (5 A).
     QString changedFile(SettingsStore* contents = nullptr) {
         SettingsStore file = program->store;
         file.setValue(GroupSet, 2, 1250);
         file.setValue(GroupCnf, 15, 20);
         file.setValue(GroupPrt, 16, 50);
         file.setValue(GroupCnf, 3, file.value(GroupCnf, 3) == 1 ? 0 : 1);
+        file.setValue(GroupCnf, 10, 1);
         const QString path = dir.filePath(QStringLiteral("changed.DS1"));
         if (!SaveZVR100DataToFile(file, path))
             return {};
-        file.setValue(GroupCnf, 10, 1);
         if (contents)
             *contents = file;
         return path;
@@ -93,9 +93,10 @@ private slots:
         QVERIFY(sentByUnit().isEmpty());
         for (int group = 1; group <= 8; ++group)
             QCOMPARE(program->store.array(group), file.array(group));
+        // Offline the file's own sensing current is what there is.
+        QCOMPARE(program->store.value(GroupCnf, 10), 1);
         // The screen shows the file's values; nothing is left waiting.
-        QCOMPARE(host.calls,
-                 QStringList({QStringLiteral("ShowScreen 0"), QStringLiteral("ShowActiveScreen")}));
+        QCOMPARE(host.calls, QStringList({QStringLiteral("ShowStoreValues 0")}));
         QVERIFY(!prompts.busyPointer());
         QVERIFY(!prompts.waitBox().isVisible());
     }
@@ -128,6 +129,8 @@ private slots:
         QCOMPARE(prompts.messages[1].icon, MsgIcon::Exclamation);
         QVERIFY(sentByUnit().isEmpty());
         QCOMPARE(program->store.value(GroupSet, 2), 1250);
+        // The connected unit's sensing current stays: metering scales by it.
+        QCOMPARE(program->store.value(GroupCnf, 10), 5);
     }
 
     void rejectedFileAsksNothing_data() {
@@ -289,10 +292,14 @@ private slots:
             keys << QStringLiteral("%1 %2").arg(groupCodes().value(d.group)).arg(d.param);
         QStringList expected = {QStringLiteral("cnf 3"), QStringLiteral("cnf 15"),
                                 QStringLiteral("set 2"), QStringLiteral("prt 16")};
-        // The unit's sensing current is never loaded: it shows as 1 A until read again.
-        if (unitStore.value(GroupCnf, 10) != 1)
-            expected.insert(1, QStringLiteral("cnf 10"));
+        // The file's own sensing current is listed, though the unit's stays in the store.
+        QCOMPARE(unitStore.value(GroupCnf, 10), 5);
+        expected.insert(1, QStringLiteral("cnf 10"));
         QCOMPARE(keys, expected);
+        const SettingDifference& current = shown[keys.indexOf(QStringLiteral("cnf 10"))];
+        QCOMPARE(current.unitValue, QStringLiteral("5"));
+        QCOMPARE(current.fileValue, QStringLiteral("1"));
+        QVERIFY(!current.sent);
 
         const SettingDifference& setpoint = shown[keys.indexOf(QStringLiteral("set 2"))];
         QCOMPARE(setpoint.screen, 1);

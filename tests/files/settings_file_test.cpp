@@ -103,11 +103,7 @@ private slots:
         SettingsStore loaded;
         QVERIFY2(LoadZVR100DataFromFile(loaded, path, &error), qPrintable(error));
         for (int group = 1; group <= 8; ++group)
-            for (int param = 1; param <= SettingsStore::size(group); ++param) {
-                const qint32 expected =
-                    group == GroupCnf && param == 10 ? 1 : saved.value(group, param);
-                QCOMPARE(loaded.value(group, param), expected);
-            }
+            QCOMPARE(loaded.array(group), saved.array(group));
     }
 
     void header_data() {

@@ -78,7 +78,7 @@ private slots:
     }
 
     // Nominal 120 V within set 3 .. set 4: default steps of 2 % or the largest the limits allow,
-    // and the increment clamped to the upper limit.
+    // each clamped to its limit.
     void avrTabInitialisation_data() {
         QTest::addColumn<int>("set3");
         QTest::addColumn<int>("set4");
@@ -98,6 +98,11 @@ private slots:
         QTest::newRow("lower limit 1 % away") << 119 << 132 << "122.4"
                                               << "119.0"
                                               << "2"
+                                              << "1";
+        // Both limits 1 % away: both steps clamped, not only the first.
+        QTest::newRow("both limits 1 % away") << 119 << 121 << "121.0"
+                                              << "119.0"
+                                              << "1"
                                               << "1";
     }
     void avrTabInitialisation() {

@@ -174,6 +174,23 @@ private slots:
         QCOMPARE(program->store.array(3), before);
     }
 
+    // Without leaving the field: an accepted entry, then a refused one. What comes back is the
+    // accepted value the unit holds, not the one the field had when it got the focus.
+    void refusedEntryPutsBackTheLastAcceptedValue() {
+        logOn();
+        showScreen();
+        screen->Activate();
+        enter(6, QStringLiteral("30"));
+        QCOMPARE(unit->value(4, 3), 3000);
+        enter(6, QStringLiteral("0"));
+        QCOMPARE(prompts.titles(), QStringList{QStringLiteral("Input Error")});
+        QCOMPARE(field(6)->text(), QStringLiteral("30"));
+        QCOMPARE(program->store.value(4, 3), 3000);
+        // Text that is no number gets the same value back.
+        enter(6, QStringLiteral("-"));
+        QCOMPARE(field(6)->text(), QStringLiteral("30"));
+    }
+
     void offlineEntriesStoreOnly() {
         makeProgram();
         showScreen();

@@ -55,6 +55,7 @@ public:
     void ShowActiveScreen() override { calls << QStringLiteral("ShowActiveScreen"); }
     void HideActiveScreen() override { calls << QStringLiteral("HideActiveScreen"); }
     void ShowScreenValues(int n) override { calls << QStringLiteral("ShowScreenValues %1").arg(n); }
+    void ShowStoreValues(int n) override { calls << QStringLiteral("ShowStoreValues %1").arg(n); }
 };
 
 } // namespace zvr::test

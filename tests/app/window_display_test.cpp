@@ -1,0 +1,161 @@
+// What the window shows after the person acts is what the store and the unit hold: a loaded file
+// redisplays without talking to the unit, and the screen bar marks the screen actually shown.
+
+#include "app/main_window.h"
+#include "files/settings_file.h"
+#include "link/qt_serial_port.h"
+#include "screens/metering_poll.h"
+#include "screens/screen_form.h"
+#include "scripted_prompts.h"
+#include "settings/field_table.h"
+#include "settings/setting_groups.h"
+#include "sim/simulated_unit.h"
+#include "test_registry.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <memory>
+
+using namespace zvr;
+
+class WindowDisplayTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    std::unique_ptr<sim::SimulatedUnit> unit;
+    QtSerialPort port;
+    test::ScriptedPrompts prompts;
+    std::unique_ptr<MainWindow> window;
+
+    Program& program() { return window->program(); }
+    QToolButton* screenButton(int n) {
+        return window->findChild<QToolButton*>(QStringLiteral("cmdScreenButton%1").arg(n));
+    }
+    bool quiet() {
+        const CommandLink& link = program().link;
+        return !link.LineBusy() && !link.ActivityRunning() && !link.ActivityPending() &&
+               QApplication::activeModalWidget() == nullptr;
+    }
+
+    void logOn() {
+        unit = std::make_unique<sim::SimulatedUnit>();
+        QString error;
+        QVERIFY2(unit->start(&error), qPrintable(error));
+        window = std::make_unique<MainWindow>(port, prompts, dir.filePath(QStringLiteral("C.ini")),
+                                              nullptr, MainWindow::Splash::Skip);
+        window->hooks().EndProgram = [] {};
+        window->show();
+        program().link.RunSequence([this] {
+            program().connection.OpenSequence(PortChoice{0, unit->devicePath()});
+            program().connection.ReadAllSettings();
+        });
+        QVERIFY(program().linkState.isCommOpen());
+        QTRY_VERIFY(quiet());
+        prompts.clear();
+    }
+
+private slots:
+    void cleanup() {
+        if (window)
+            program().state.ScreenNumber = 0;
+        window.reset();
+        if (port.portOpen())
+            port.setPortOpen(false);
+        unit.reset();
+    }
+
+    // File > Open answered No: the store and the screen hold the file's values (the unit's own
+    // sensing current aside), and the unit hears nothing at all.
+    void fileOpenAnsweredNoOnlyRedisplays_data() {
+        QTest::addColumn<int>("screen");
+        QTest::addColumn<int>("group");
+        QTest::addColumn<int>("param");
+        QTest::addColumn<int>("fileValue");
+        QTest::newRow("System configuration") << 0 << int(GroupCnf) << 11 << 2400;
+        QTest::newRow("Setting adjustments") << 1 << int(GroupSet) << 2 << 1250;
+        QTest::newRow("Protection") << 4 << int(GroupPrt) << 16 << 50;
+    }
+    void fileOpenAnsweredNoOnlyRedisplays() {
+        QFETCH(int, screen);
+        QFETCH(int, group);
+        QFETCH(int, param);
+        QFETCH(int, fileValue);
+        logOn();
+        screenButton(screen)->click();
+        QTRY_VERIFY(quiet());
+        QCOMPARE(window->ActiveScreenTag(), screen);
+
+        SettingsStore file = program().store;
+        QVERIFY(file.value(group, param) != fileValue);
+        file.setValue(group, param, fileValue);
+        file.setValue(GroupCnf, kSensingCurrentParam, 1);
+        const QString path = dir.filePath(QStringLiteral("file.DS1"));
+        QVERIFY(SaveZVR100DataToFile(file, path));
+        const qint32 unitSensingCurrent = program().store.value(GroupCnf, kSensingCurrentParam);
+        QCOMPARE(unitSensingCurrent, 5);
+
+        unit->clearLog();
+        prompts.fileNames.enqueue(path);
+        QTimer::singleShot(0, this, [] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (auto* no = box ? box->findChild<QPushButton*>(QStringLiteral("cmdNo")) : nullptr)
+                no->click();
+        });
+        window->findChild<QAction*>(QStringLiteral("mnuFileOpen"))->trigger();
+        QTRY_VERIFY(quiet());
+
+        QCOMPARE(unit->commandTexts(), QStringList());
+        QCOMPARE(program().store.value(group, param), fileValue);
+        QCOMPARE(program().store.value(GroupCnf, kSensingCurrentParam), unitSensingCurrent);
+        const FieldInfo* shown = nullptr;
+        for (const FieldInfo& f : fieldTable())
+            if (f.screen == screen && f.group == group && f.param == param)
+                shown = &f;
+        QVERIFY(shown);
+        auto* edit = window->screenForm(screen)->findChild<QLineEdit*>(
+            QStringLiteral("txtGeneric%1").arg(shown->index));
+        QVERIFY(edit);
+        QCOMPARE(edit->text().toDouble(), double(fileValue) / shown->scale);
+    }
+
+    // A screen button clicked while metering only stops the metering: the bar keeps showing
+    // Metering, and the next click moves both the screen and the bar.
+    void screenBarFollowsTheCurrentScreen() {
+        logOn();
+        QVERIFY(screenButton(0)->isChecked());
+        // Metering polls inside the click that starts it; the person acts once it polls.
+        bool meteringShown = false;
+        QMetaObject::Connection during;
+        during = connect(
+            unit.get(), &sim::SimulatedUnit::commandReceived, this, [&](const QString& command) {
+                if (command != QLatin1String("PCMT"))
+                    return;
+                disconnect(during);
+                meteringShown = window->ActiveScreenTag() == 5 && screenButton(5)->isChecked();
+                screenButton(1)->click();
+            });
+        screenButton(5)->click();
+        QTRY_VERIFY(quiet() && !program().metering.Polling());
+        QVERIFY(meteringShown);
+        QCOMPARE(window->ActiveScreenTag(), 5);
+        QVERIFY(screenButton(5)->isChecked());
+        QVERIFY(!screenButton(1)->isChecked());
+
+        screenButton(1)->click();
+        QTRY_VERIFY(quiet());
+        QCOMPARE(window->ActiveScreenTag(), 1);
+        QVERIFY(screenButton(1)->isChecked());
+        for (int n : {0, 2, 3, 4, 5})
+            QVERIFY(!screenButton(n)->isChecked());
+    }
+};
+
+ZVR_REGISTER_TEST(WindowDisplayTest)
+#include "window_display_test.moc"
