@@ -290,10 +290,8 @@ class LineOwnerTest : public QObject {
     void compareStoreWithUnit() {
         for (int g = kFirstGroup; g <= kLastStoredGroup; ++g) {
             for (int p : settingGroup(g).logonReads) {
-                // Raise and Lower are pulses the unit clears by itself. The sensing current is
-                // the hardware's, which a loaded file does not change in the unit (the store's
-                // copy after a load is a fault of its own, outside what this test is about).
-                if ((g == GroupSys && (p == 15 || p == 16)) || (g == GroupCnf && p == 10))
+                // Raise and Lower are pulses the unit clears by itself.
+                if (g == GroupSys && (p == 15 || p == 16))
                     continue;
                 const bool tenths = g == GroupSet && (p == 3 || p == 4);
                 const qint32 unitValue = unit->value(g, p) / (tenths ? 10 : 1);
@@ -312,9 +310,15 @@ class LineOwnerTest : public QObject {
 private slots:
     void initTestCase() {
         file = dir.filePath(QStringLiteral("unit.DS1"));
-        // Forms a command opens (the password change) are closed as a person would cancel them.
+        // The send question of File > Open is answered Yes; other forms a command opens (the
+        // password change) are closed as a person would cancel them.
         connect(&dialogCloser, &QTimer::timeout, this, [] {
-            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            if (auto* yes = dialog->findChild<QPushButton*>(QStringLiteral("cmdYes")))
+                yes->click();
+            else
                 dialog->reject();
         });
         dialogCloser.start(50);
