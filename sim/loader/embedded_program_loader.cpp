@@ -6,11 +6,16 @@
 // the simulated unit's one private command, LOADER-INSTALL, with the next minor version. Like a
 // real upload, that leaves the user settings at their factory defaults. A real unit refuses the
 // command, and nothing is changed on it.
+//
+// For trying the program's handling of a loader that fails, ZVR100_LOADER_FAULT makes it fail
+// before it installs anything: "exit:N" ends it with exit code N, "crash" aborts it.
 
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QSerialPort>
 #include <QTextStream>
+
+#include <cstdlib>
 
 namespace {
 
@@ -82,6 +87,16 @@ int main(int argc, char** argv) {
     if (!identity.contains("ZVR-100")) {
         err() << "EmbeddedProgramLoader: no ZVR-100 answers on " << path << '\n';
         return 4;
+    }
+    const QString fault = qEnvironmentVariable("ZVR100_LOADER_FAULT");
+    if (fault == QLatin1String("crash")) {
+        err() << "EmbeddedProgramLoader: crashing as asked (ZVR100_LOADER_FAULT).\n";
+        err().flush();
+        std::abort();
+    }
+    if (fault.startsWith(QLatin1String("exit:"))) {
+        err() << "EmbeddedProgramLoader: failing as asked (ZVR100_LOADER_FAULT).\n";
+        return fault.mid(5).toInt();
     }
     const QString version = nextVersion(identity);
     out() << "EmbeddedProgramLoader: installing version " << version << '\n';

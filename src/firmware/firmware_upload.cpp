@@ -34,20 +34,9 @@ constexpr int kCnf = SettingRanges::kCnfGroup;
 constexpr int kCal = SettingRanges::kCalibrationGroup;
 constexpr int kLastUserGroup = 8;
 
-const QString kNotAnswered = QStringLiteral(
-    "The ZVR-100 stopped answering while its settings were read. The upload was stopped before "
-    "the loader started; the unit is unchanged.");
 const QString kBackupFailed = QStringLiteral(
     "The settings read from the ZVR-100 could not be saved to disk, so the upload was stopped "
     "before the loader started; the unit is unchanged.\n%1");
-const QString kFinished = QStringLiteral(
-    "The embedded software upload has finished and the settings were sent back to the "
-    "ZVR-100.\n\nThe settings read before the upload are kept in:\n%1\n\nLog on again to work "
-    "with the unit.");
-const QString kFinishedUnchecked = QStringLiteral(
-    "The embedded software upload has finished, but the ZVR-100 did not answer every read after "
-    "the settings were sent back: check them when you log on again.\n\nThe settings read before "
-    "the upload are kept in:\n%1");
 const QString kNotReopened = QStringLiteral(
     "The ZVR-100 could not be opened after the upload, so its settings were not sent back.\n\n"
     "The settings read before the upload are kept in:\n%1\n\nOnce the unit answers again, log "
@@ -115,7 +104,17 @@ void FirmwareUpload::UploadEmbeddedSoftware() {
     if (CalibrationCorrupt || !UploadPortOpened)
         return;
     if (ReadIncomplete) {
-        prompts.messageBox(kNotAnswered, kTitle, MsgIcon::Exclamation);
+        const RangeValue* unread = nullptr;
+        for (int g = 1; g <= SettingRanges::kGroupCount && !unread; ++g)
+            for (int p = 1; p <= SettingRanges::paramCount(g) && !unread; ++p)
+                if (UnreadCommand ==
+                    SettingRanges::readCommand(g) + QString::number(p) + QLatin1Char('='))
+                    unread = &ranges_.at(g, p);
+        prompts.messageBox(unread && unread->unanswered
+                               ? kNotAnswered +
+                                     QStringLiteral(" (No answer to \"%1\".)").arg(UnreadCommand)
+                               : kNotRead.arg(UnreadCommand),
+                           kTitle, MsgIcon::Exclamation);
         return;
     }
     runLoader();
@@ -151,6 +150,14 @@ void FirmwareUpload::runLoader() {
     case ShellWaitResult::Outcome::Ended:
         qCInfo(lcUpload) << "loader ended, exit code" << run.exitCode
                          << (run.crashed ? "(crashed)" : "");
+        // A loader that failed may have left the unit half-programmed: resetting and writing to
+        // it now could only make things worse.
+        if (run.crashed || run.exitCode != 0) {
+            const QString how = run.crashed ? QStringLiteral("it crashed")
+                                            : QStringLiteral("exit code %1").arg(run.exitCode);
+            prompts.messageBox(kLoaderFailed.arg(how, backupPlace()), kTitle, MsgIcon::Exclamation);
+            return;
+        }
         Finish();
         return;
     }
@@ -255,13 +262,14 @@ void FirmwareUpload::ReadRangeValue(int group, int param) {
     }
 }
 
-void FirmwareUpload::ReadAndCheck() {
+void FirmwareUpload::ReadAndCheck(bool beforeLoader) {
     UserPrompts& prompts = link_.prompts();
     WaitBoxState& wait = prompts.waitBox();
     UserSettingsOutOfRange = false;
     StyleNumberNeeded = false;
     CalibrationCorrupt = false;
     ReadIncomplete = false;
+    UnreadCommand.clear();
     wait.setProgressMaximum(kProgressMaximum);
     wait.setProgress(0);
     wait.setProgressVisible(true);
@@ -275,11 +283,21 @@ void FirmwareUpload::ReadAndCheck() {
             const RangeValue& r = ranges_.at(g, p);
             if (r.read && !r.inRange())
                 ReadRangeValue(g, p);
+            const QString command =
+                SettingRanges::readCommand(g) + QString::number(p) + QLatin1Char('=');
             if (r.unanswered) {
                 // A silent unit would cost a time-out per parameter; what is missing now
                 // cannot be restored anyway.
-                qCWarning(lcUpload) << "no answer to" << SettingRanges::readCommand(g) << p;
+                qCWarning(lcUpload) << "no answer to" << command;
                 ReadIncomplete = true;
+                UnreadCommand = command;
+                break;
+            }
+            if (!r.read && beforeLoader) {
+                // Refused: its value would be lost to the loader's factory reset.
+                qCWarning(lcUpload) << "no value for" << command;
+                ReadIncomplete = true;
+                UnreadCommand = command;
                 break;
             }
             if (!r.read || r.inRange())
@@ -349,22 +367,105 @@ void FirmwareUpload::Finish() {
     link_.SendCommand(QStringLiteral("DEFAULT ALL"), kPrompt, timeout);
     link_.SendCommand(QStringLiteral("SAVE ALL"), kPrompt, timeout);
     QueryFirmwareVersion();
+    // What goes back, as read before the loader (and as the style question settled it).
+    const SettingRanges saved = ranges_;
     Restore();
-    ReadAndCheck();
+    if (restoreAborted_) {
+        closePort();
+        wait.setCaption(WaitBoxState::kDefaultCaption);
+        prompts.messageBox(kRestoreIncomplete.arg(backupPlace()), kTitle, MsgIcon::Exclamation);
+        return;
+    }
+    // The check reads everything afresh: a refused read must not pass for the old value.
+    ranges_.InitSettingRanges();
+    ReadAndCheck(false);
+    if (ReadIncomplete) {
+        closePort();
+        wait.setCaption(WaitBoxState::kDefaultCaption);
+        prompts.messageBox(kFinishedUnchecked.arg(backupPlace()), kTitle, MsgIcon::Exclamation);
+        return;
+    }
+    QList<std::pair<int, int>> extras;
+    RestoreDifferences = compareWithSaved(saved, &extras);
+    if (!extras.isEmpty()) {
+        QStringList lines;
+        for (const QString& line : RestoreDifferences)
+            for (const auto& [g, p] : extras)
+                if (line.startsWith(SettingRanges::readCommand(g) + QString::number(p) +
+                                    QLatin1Char('=')))
+                    lines << line;
+        if (prompts.messageBox(kExtrasQuestion.arg(lines.join(QLatin1Char('\n'))), kTitle,
+                               MsgIcon::Question, MsgButtons::YesNo) == MsgAnswer::Yes) {
+            sendBackExtras(saved, extras);
+            RestoreDifferences = compareWithSaved(saved, nullptr);
+        }
+    }
     closePort();
     wait.setCaption(WaitBoxState::kDefaultCaption);
-    prompts.messageBox((ReadIncomplete ? kFinishedUnchecked : kFinished).arg(backupPlace()), kTitle,
-                       MsgIcon::Information);
+    // Only a checked match is a success.
+    if (RestoreDifferences.isEmpty())
+        prompts.messageBox(kFinished.arg(backupPlace()), kTitle, MsgIcon::Information);
+    else
+        prompts.messageBox(kRestoreDiffers.arg(RestoreDifferences.size())
+                               .arg(RestoreDifferences.join(QLatin1Char('\n')), backupPlace()),
+                           kTitle, MsgIcon::Exclamation);
 }
 
-void FirmwareUpload::writeSaved(int group, int param) {
+QStringList FirmwareUpload::compareWithSaved(const SettingRanges& saved,
+                                             QList<std::pair<int, int>>* extras) {
+    QStringList lines;
+    for (int g = 1; g <= SettingRanges::kGroupCount; ++g) {
+        for (int p = 1; p <= SettingRanges::paramCount(g); ++p) {
+            const RangeValue& before = saved.at(g, p);
+            const RangeValue& after = ranges_.at(g, p);
+            if (!before.read || (after.read && after.value == before.value))
+                continue;
+            lines << QStringLiteral("%1%2=  before %3  after %4")
+                         .arg(SettingRanges::readCommand(g))
+                         .arg(p)
+                         .arg(FormatGeneral(before.value),
+                              after.read ? FormatGeneral(after.value) : QStringLiteral("no value"));
+            const bool restored = g == kCal || SettingRanges::isUserSetting(g, p) ||
+                                  SettingRanges::isStyleSetting(g, p);
+            if (!restored && extras)
+                extras->append({g, p});
+        }
+    }
+    return lines;
+}
+
+void FirmwareUpload::sendBackExtras(const SettingRanges& saved,
+                                    const QList<std::pair<int, int>>& extras) {
+    const SettingRanges now = ranges_;
+    ranges_ = saved;
+    for (const auto& [g, p] : extras)
+        if (!writeSaved(g, p) && restoreAborted_)
+            break;
+    ranges_ = now;
+    if (!restoreAborted_)
+        link_.SendCommand(QStringLiteral("SAVE ALL"), kPrompt, link_.state().DefaultTimeout);
+    // What the unit holds now.
+    for (const auto& [g, p] : extras) {
+        ranges_.at(g, p).read = false;
+        ReadRangeValue(g, p);
+    }
+}
+
+bool FirmwareUpload::writeSaved(int group, int param) {
     const RangeValue& r = ranges_.at(group, param);
     // A parameter the unit never reported has no saved value to send.
     if (!r.read)
-        return;
-    link_.SendCommand(SettingRanges::editCommand(group) + QString::number(param) +
-                          QStringLiteral(" =") + FormatGeneral(r.value),
-                      kPrompt, link_.state().DefaultTimeout);
+        return true;
+    const QString command = SettingRanges::editCommand(group) + QString::number(param) +
+                            QStringLiteral(" =") + FormatGeneral(r.value);
+    const QString reply = link_.SendCommand(command, kPrompt, link_.state().DefaultTimeout);
+    if (CommandLink::EchoedValue(reply, command))
+        return true;
+    // A few silent commands in a row: the unit is gone, and every further edit would only add
+    // its own time-out.
+    if (link_.state().TimeoutCount > 2 || !link_.port().portOpen())
+        restoreAborted_ = true;
+    return false;
 }
 
 void FirmwareUpload::Restore() {
@@ -376,22 +477,27 @@ void FirmwareUpload::Restore() {
     wait.setCaption(kSendingCaption);
     wait.show();
 
+    restoreAborted_ = false;
     if (!UserSettingsOutOfRange) {
-        for (int g = 1; g <= kLastUserGroup; ++g) {
+        for (int g = 1; g <= kLastUserGroup && !restoreAborted_; ++g) {
             for (int p : SettingRanges::userSettings(g))
-                writeSaved(g, p);
+                if (!writeSaved(g, p) && restoreAborted_)
+                    break;
         }
     } else {
         prompts.messageBox(kUserSettingsOutOfRange, kZvrTitle);
     }
     for (int p : SettingRanges::styleSettings())
-        writeSaved(kCnf, p);
+        if (restoreAborted_ || (!writeSaved(kCnf, p) && restoreAborted_))
+            break;
 
     wait.setProgress(kProgressMaximum * 18 / 21);
     for (int p = 1; p <= SettingRanges::paramCount(kCal); ++p)
-        writeSaved(kCal, p);
+        if (restoreAborted_ || (!writeSaved(kCal, p) && restoreAborted_))
+            break;
 
-    link_.SendCommand(QStringLiteral("SAVE ALL"), kPrompt, link_.state().DefaultTimeout);
+    if (!restoreAborted_)
+        link_.SendCommand(QStringLiteral("SAVE ALL"), kPrompt, link_.state().DefaultTimeout);
     wait.setProgress(kProgressMaximum);
     link_.Delay(100);
     wait.hide();

@@ -6,6 +6,7 @@
 
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -40,6 +41,40 @@ public:
     static inline const QString kReadingCaption = QStringLiteral("Reading & Checking Settings");
     static inline const QString kOpeningCaption = QStringLiteral("Opening Comm Port");
     static inline const QString kSendingCaption = QStringLiteral("Sending Saved Settings");
+    static inline const QString kNotAnswered = QStringLiteral(
+        "The ZVR-100 stopped answering while its settings were read. The upload was stopped before "
+        "the loader started; the unit is unchanged.");
+    static inline const QString kFinished = QStringLiteral(
+        "The embedded software upload has finished and the settings were sent back to the "
+        "ZVR-100.\n\nThe settings read before the upload are kept in:\n%1\n\nLog on again to work "
+        "with the unit.");
+    static inline const QString kFinishedUnchecked =
+        QStringLiteral("The embedded software upload has finished, but the ZVR-100 did not answer "
+                       "every read after "
+                       "the settings were sent back: check them when you log on again.\n\nThe "
+                       "settings read before "
+                       "the upload are kept in:\n%1");
+    static inline const QString kNotRead = QStringLiteral(
+        "The ZVR-100 gave no value for \"%1\". A setting that cannot be read cannot be sent "
+        "back after the loader, so the upload was stopped before the loader started; the unit is "
+        "unchanged.");
+    static inline const QString kLoaderFailed = QStringLiteral(
+        "The embedded software loader did not finish normally (%1). Nothing more was sent to the "
+        "ZVR-100: its settings were not reset or sent back, and it is left as the loader left "
+        "it.\n\nThe settings read before the upload are kept in:\n%2");
+    static inline const QString kRestoreIncomplete = QStringLiteral(
+        "The embedded software upload has finished, but the ZVR-100 stopped answering while its "
+        "settings were sent back: the restore is incomplete and the unit may hold factory "
+        "settings.\n\nThe settings read before the upload are kept in:\n%1\n\nOnce the unit "
+        "answers, send them back from that backup.");
+    static inline const QString kRestoreDiffers = QStringLiteral(
+        "The embedded software upload has finished, but %1 of the ZVR-100's settings are not "
+        "what they were before it:\n\n%2\n\nThe settings read before the upload are kept "
+        "in:\n%3\n\nCheck these settings and send them back from that backup.");
+    static inline const QString kExtrasQuestion = QStringLiteral(
+        "These settings, which the upload does not send back itself, now differ from what the "
+        "ZVR-100 held before it:\n\n%1\n\nSend the earlier values back to the unit (and save "
+        "them with Save all)?");
     static inline const QString kWaitingCaption =
         QStringLiteral("Waiting for the embedded software loader to finish...");
 
@@ -63,7 +98,9 @@ public:
     // One parameter of the table: its read command, the value after "n=" when the reply has it.
     void ReadRangeValue(int group, int param);
     // Every parameter of groups 1..9, out-of-range values read twice, then the flags' questions.
-    void ReadAndCheck();
+    // Before the loader, a parameter the unit gives no value for (silence or "?") ends the pass:
+    // it could not be restored. Afterwards, as the check of the restore, only silence does.
+    void ReadAndCheck(bool beforeLoader = true);
     void AskStyleNumber();
     void Finish();
     void Restore();
@@ -85,12 +122,22 @@ public:
     VbBool UserSettingsOutOfRange;
     VbBool StyleNumberNeeded;
     VbBool CalibrationCorrupt;
-    // The last read-and-check pass ended early: the unit stopped answering or the port went.
+    // The last read-and-check pass ended early: the unit stopped answering or the port went, or
+    // (before the loader) refused a read.
     bool ReadIncomplete = false;
+    // The read command the last pass got no value for (empty when it had them all).
+    QString UnreadCommand;
+    // After the restore: the parameters that do not hold the value read before the loader, one
+    // line each ("READ CNF 11=  before 2400  after 1200").
+    QStringList RestoreDifferences;
 
 private:
     QProcessEnvironment loaderEnvironment() const;
-    void writeSaved(int group, int param);
+    // False when the unit did not take the value (refused, or silent: see restoreAborted_).
+    bool writeSaved(int group, int param);
+    // The parameters whose value now differs from what was read before the loader.
+    QStringList compareWithSaved(const SettingRanges& saved, QList<std::pair<int, int>>* extras);
+    void sendBackExtras(const SettingRanges& saved, const QList<std::pair<int, int>>& extras);
     void closePort();
     void runLoader();
     QString backupPlace() const;
@@ -105,6 +152,8 @@ private:
     QString loaderPath_;
     QString backupFolder_;
     QString firmwareVersion_;
+    // The restore met a silent unit and stopped.
+    bool restoreAborted_ = false;
 };
 
 } // namespace zvr

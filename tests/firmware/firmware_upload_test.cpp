@@ -9,10 +9,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSerialPort>
 #include <QTimer>
 
+#include <memory>
+
 using namespace zvr;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -404,16 +408,120 @@ private slots:
         verifyLinkClosed();
     }
 
+    // Whatever goes wrong, the closing message never claims more than was checked: "?" to a
+    // read stops the upload before the loader, a failed loader is followed by nothing, refused
+    // or unanswered restore edits end in a warning, and only a read-back match is a success.
+    void neverSuccessUnlessChecked_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("message"); // the closing message starts with this
+        QTest::addColumn<bool>("warning");
+        QTest::addColumn<bool>("loaderRuns");
+        QTest::addColumn<bool>("defaultAll");
+        const auto upTo = [](const QString& text, const char* mark) {
+            return text.left(text.indexOf(QLatin1String(mark)));
+        };
+        QTest::newRow("? to calibration reads")
+            << "reject cal" << FirmwareUpload::kNotRead.arg(QStringLiteral("READ CAL 1=")) << true
+            << false << false;
+        QTest::newRow("loader exit 3")
+            << "exit:3" << upTo(FirmwareUpload::kLoaderFailed, "%2").arg(u"exit code 3"_s) << true
+            << true << false;
+        QTest::newRow("loader crashed")
+            << "crash" << upTo(FirmwareUpload::kLoaderFailed, "%2").arg(u"it crashed"_s) << true
+            << true << false;
+        QTest::newRow("? to restore edits")
+            << "reject edits" << upTo(FirmwareUpload::kRestoreDiffers, "%1") << true << true
+            << true;
+        QTest::newRow("silent from the first restore edit")
+            << "silent edits" << upTo(FirmwareUpload::kRestoreIncomplete, "%1") << true << true
+            << true;
+        QTest::newRow("normal upload")
+            << "" << upTo(FirmwareUpload::kFinished, "%1") << false << true << true;
+    }
+    void neverSuccessUnlessChecked() {
+        QFETCH(QString, fault);
+        QFETCH(QString, message);
+        QFETCH(bool, warning);
+        QFETCH(bool, loaderRuns);
+        QFETCH(bool, defaultAll);
+        startUnit([&fault](sim::SimulatedUnit& u) {
+            // Not the factory values: a restore that fails leaves them changed.
+            u.setValue(1, 11, 2400);
+            u.setValue(9, 2, 600);
+            if (fault == QLatin1String("reject cal"))
+                u.setFaults(sim::Faults{.reject = {QStringLiteral("READ CAL")}});
+            if (fault.endsWith(QLatin1String("edits")))
+                u.setCommandHook(
+                    [&u, fault, installed = std::make_shared<bool>(false)](const sim::LogEntry& e) {
+                        if (e.text.startsWith(QLatin1String("LOADER-INSTALL"))) {
+                            *installed = true;
+                            if (fault == QLatin1String("reject edits"))
+                                u.setFaults(sim::Faults{.reject = {QStringLiteral("EDIT")}});
+                        } else if (*installed && fault == QLatin1String("silent edits") &&
+                                   e.text.startsWith(QLatin1String("EDIT"))) {
+                            u.setFaults(sim::Faults{.silent = true});
+                        }
+                    });
+        });
+        const bool loaderFault = fault == QLatin1String("crash") || fault.startsWith(u"exit:"_s);
+        if (loaderFault)
+            qputenv("ZVR100_LOADER_FAULT", fault.toLatin1());
+        upload->UploadEmbeddedSoftware();
+        qunsetenv("ZVR100_LOADER_FAULT");
+
+        const QStringList sent = log();
+        QVERIFY2(prompts.texts().last().startsWith(message), qPrintable(prompts.texts().last()));
+        QCOMPARE(prompts.messages.last().icon,
+                 warning ? MsgIcon::Exclamation : MsgIcon::Information);
+        QCOMPARE(sent.contains(QStringLiteral("GF-VER")) && QDir(backupFolder()).exists(),
+                 loaderRuns);
+        QCOMPARE(sent.contains(QStringLiteral("DEFAULT ALL")), defaultAll);
+        if (loaderRuns)
+            QVERIFY(prompts.texts().last().contains(QDir::toNativeSeparators(backupFolder())));
+        if (fault == QLatin1String("reject edits"))
+            QVERIFY(prompts.texts().last().contains(QStringLiteral("READ CNF 11=  before 2400")));
+        // A silent unit costs a few time-outs, not one per setting.
+        if (fault == QLatin1String("silent edits"))
+            QVERIFY(sent.filter(QRegularExpression(QStringLiteral("^EDIT"))).size() <= 3);
+        if (!fault.isEmpty())
+            QVERIFY(!prompts.texts().last().startsWith(FirmwareUpload::kFinished.left(
+                FirmwareUpload::kFinished.indexOf(QLatin1String("%1")))));
+        verifyLinkClosed();
+    }
+
+    // The settings the upload does not send back itself are compared too, and sent back on Yes.
+    void settingsOutsideTheRestoreListsAreOffered() {
+        qint32 fieldType = 0;
+        startUnit([&fieldType](sim::SimulatedUnit& u) {
+            fieldType = u.value(1, 3) == 1 ? 0 : 1;
+            u.setValue(1, 3, fieldType);
+        });
+        upload->UploadEmbeddedSoftware();
+
+        const QStringList texts = prompts.texts();
+        const QString question = texts.value(texts.size() - 2);
+        QVERIFY2(question.startsWith(FirmwareUpload::kExtrasQuestion.left(
+                     FirmwareUpload::kExtrasQuestion.indexOf(QLatin1String("%1")))),
+                 qPrintable(texts.join(QLatin1Char('|'))));
+        QVERIFY(question.contains(QStringLiteral("READ CNF 3=  before %1").arg(fieldType)));
+        QCOMPARE(unit->value(1, 3), fieldType);
+        QCOMPARE(unit->savedValue(1, 3), fieldType);
+        QVERIFY(texts.last().startsWith(FirmwareUpload::kFinished.left(
+            FirmwareUpload::kFinished.indexOf(QLatin1String("%1")))));
+        QCOMPARE(prompts.messages.last().icon, MsgIcon::Information);
+    }
+
     // A unit that no longer answers after the loader: the person is told where the backup is.
     void unitLostAfterTheLoaderPointsToTheBackup() {
         startUnit([](sim::SimulatedUnit& u) {
-            u.setCommandHook([&u](const sim::LogEntry& e) {
-                if (e.text.startsWith(QLatin1String("LOADER-INSTALL"))) {
-                    sim::Faults faults;
-                    faults.silent = true;
-                    u.setFaults(faults);
-                }
-            });
+            // Silent from the first command after the loader's own.
+            u.setCommandHook(
+                [&u, installed = std::make_shared<bool>(false)](const sim::LogEntry& e) {
+                    if (e.text.startsWith(QLatin1String("LOADER-INSTALL")))
+                        *installed = true;
+                    else if (*installed)
+                        u.setFaults(sim::Faults{.silent = true});
+                });
         });
         upload->UploadEmbeddedSoftware();
 
