@@ -4,6 +4,7 @@
 #include "app/shell_controls.h"
 #include "app/shell_host.h"
 #include "files/settings_file.h"
+#include "firmware/upload_backup.h"
 #include "link/command_link.h"
 #include "link/connection.h"
 #include "link/serial_port.h"
@@ -89,7 +90,7 @@ void SettingsFileCommands::OpenSettingsFile() {
                                  : prompts.messageBox(kSendQuestion, kUnitTitle, MsgIcon::Question,
                                                       MsgButtons::YesNo);
         if (answer == MsgAnswer::Yes)
-            sendLoadedFile();
+            sendLoadedFile(before);
         else
             prompts.messageBox(kNotSendingMessage, kUnitTitle, MsgIcon::Exclamation);
     }
@@ -105,10 +106,20 @@ void SettingsFileCommands::OpenSettingsFile() {
         connection_.RestartStepResponse();
 }
 
-void SettingsFileCommands::sendLoadedFile() {
+void SettingsFileCommands::sendLoadedFile(const SettingsStore& unitSettings) {
     UserPrompts& prompts = link_.prompts();
     WaitBoxState& wait = prompts.waitBox();
     LinkState& state = link_.state();
+
+    QString error;
+    lastBackup_ = UploadBackup::WriteSettings(
+        unitSettings, program_.VersionInfo[2], QDateTime::currentDateTime(),
+        backupFolder_.isEmpty() ? UploadBackup::DefaultFolder() : backupFolder_, &error);
+    if (lastBackup_.isEmpty()) {
+        prompts.setBusyPointer(false);
+        prompts.messageBox(kBackupFailedMessage.arg(error), kUnitTitle, MsgIcon::Exclamation);
+        return;
+    }
 
     const int oldMaximum = wait.progressMaximum();
     lastSendRefused_.clear();
@@ -131,6 +142,8 @@ void SettingsFileCommands::sendLoadedFile() {
             linkLost(portLossesTold);
             wait.hide();
             wait.setProgressMaximum(oldMaximum);
+            prompts.messageBox(kBackupKeptMessage.arg(lastBackup_), kUnitTitle,
+                               MsgIcon::Information);
             return;
         }
     }
@@ -140,7 +153,8 @@ void SettingsFileCommands::sendLoadedFile() {
         wait.setProgressMaximum(oldMaximum);
         prompts.setBusyPointer(false);
         prompts.messageBox(
-            kNotCommittedMessage.arg(lastSendRefused_.size()).arg(lastSendRefused_.first()),
+            kNotCommittedMessage.arg(lastSendRefused_.size()).arg(lastSendRefused_.first()) +
+                QStringLiteral("\r\n\r\n") + kBackupKeptMessage.arg(lastBackup_),
             kUnitTitle, MsgIcon::Exclamation);
         return;
     }
@@ -149,6 +163,7 @@ void SettingsFileCommands::sendLoadedFile() {
     wait.show();
     transfer_.SaveAllSettings();
     wait.setProgressMaximum(oldMaximum);
+    prompts.messageBox(kBackupKeptMessage.arg(lastBackup_), kUnitTitle, MsgIcon::Information);
 }
 
 void SettingsFileCommands::linkLost(int toldBefore) {

@@ -56,6 +56,12 @@ public:
         "\"Save all\" was not sent: the unit's memory keeps its earlier settings, but until it "
         "restarts it runs on a mix of the file's and its own. Send the file again, or read the "
         "settings back and check them.");
+    // Before a file overwrites the unit's settings, they are kept on disk.
+    static inline const QString kBackupFailedMessage = QStringLiteral(
+        "The ZVR-100's present settings could not be saved to a backup (%1), so the file was not "
+        "sent.");
+    static inline const QString kBackupKeptMessage =
+        QStringLiteral("The settings the ZVR-100 held before the file was sent are kept in:\r\n%1");
 
     SettingsFileCommands(CommandLink& link, SettingsStore& store, ProgramState& program,
                          ShellControls& controls, SettingsTransfer& transfer,
@@ -82,11 +88,16 @@ public:
     const QList<SettingDifference>& lastDifferences() const { return lastDifferences_; }
     // The edit commands of the last send that the unit did not take (empty after a whole send).
     const QStringList& lastSendRefused() const { return lastSendRefused_; }
+    // The backup of the unit's settings made before the last send (empty before any).
+    const QString& lastBackup() const { return lastBackup_; }
+    // Where those backups go (default: the upload's backup folder).
+    void setBackupFolder(const QString& folder) { backupFolder_ = folder; }
 
 private:
     // The save chooser with a default suffix; empty when the person cancels.
     QString chooseSaveFile(const QString& filter, const QString& suffix);
-    void sendLoadedFile();
+    // The settings the unit held (as last read) to a backup file first; then the send.
+    void sendLoadedFile(const SettingsStore& unitSettings);
     // toldBefore: Connection::portLossesTold() as the send began.
     void linkLost(int toldBefore);
 
@@ -101,6 +112,8 @@ private:
     UserInfo userInfo_;
     QList<SettingDifference> lastDifferences_;
     QStringList lastSendRefused_;
+    QString lastBackup_;
+    QString backupFolder_;
 };
 
 } // namespace zvr

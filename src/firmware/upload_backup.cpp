@@ -6,9 +6,12 @@
 #include "settings/settings_store.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
+
+#include <algorithm>
 
 namespace zvr {
 
@@ -28,6 +31,16 @@ bool writeText(const QString& path, const QByteArray& bytes, QString* error) {
         return false;
     }
     return true;
+}
+
+// folder/name, or folder/name_2, _3... when a backup of that name (made within the same second)
+// is there already.
+QString freeBase(const QString& folder, const QString& name) {
+    const QDir dir(folder);
+    QString base = dir.filePath(name);
+    for (int n = 2; QFileInfo::exists(base + QStringLiteral(".DS1")); ++n)
+        base = dir.filePath(name + QStringLiteral("_%1").arg(n));
+    return base;
 }
 
 } // namespace
@@ -88,7 +101,7 @@ bool UploadBackup::Write(const SettingRanges& ranges, const QString& version, co
             *error = QStringLiteral("%1: the folder cannot be made.").arg(folder_);
         return false;
     }
-    const QString base = QDir(folder).filePath(BaseName(version, when));
+    const QString base = freeBase(folder, BaseName(version, when));
 
     const QString settingsPath = base + QStringLiteral(".DS1");
     SettingsStore store;
@@ -101,7 +114,41 @@ bool UploadBackup::Write(const SettingRanges& ranges, const QString& version, co
     if (!writeText(calibrationPath, CalibrationText(ranges, version, when).toLatin1(), error))
         return false;
     calibrationFile_ = QDir::toNativeSeparators(calibrationPath);
+    Prune(folder);
     return true;
+}
+
+QString UploadBackup::WriteSettings(const SettingsStore& store, const QString& version,
+                                    const QDateTime& when, const QString& folder, QString* error) {
+    if (!QDir().mkpath(folder)) {
+        if (error)
+            *error = QStringLiteral("%1: the folder cannot be made.")
+                         .arg(QDir::toNativeSeparators(folder));
+        return {};
+    }
+    const QString path = freeBase(folder, BaseName(version, when)) + QStringLiteral(".DS1");
+    if (!SaveZVR100DataToFile(store, path, error))
+        return {};
+    Prune(folder);
+    return QDir::toNativeSeparators(path);
+}
+
+void UploadBackup::Prune(const QString& folder, int keep) {
+    QFileInfoList backups =
+        QDir(folder).entryInfoList({QStringLiteral("ZVR100_*.DS1")}, QDir::Files, QDir::NoSort);
+    if (backups.size() <= keep)
+        return;
+    // Oldest first; the name (which carries the time) settles a tie.
+    std::sort(backups.begin(), backups.end(), [](const QFileInfo& a, const QFileInfo& b) {
+        const QDateTime ta = a.lastModified();
+        const QDateTime tb = b.lastModified();
+        return ta != tb ? ta < tb : a.fileName() < b.fileName();
+    });
+    for (qsizetype k = 0; k < backups.size() - keep; ++k) {
+        const QString path = backups[k].filePath();
+        QFile::remove(path);
+        QFile::remove(path.chopped(4) + QStringLiteral("_calibration.txt"));
+    }
 }
 
 } // namespace zvr

@@ -26,9 +26,20 @@ public:
                                    const QDateTime& when);
 
     // Writes both files into folder (made when missing). False, with the reason, when either
-    // could not be written completely.
+    // could not be written completely. Older backups beyond kKeep are removed afterwards.
     bool Write(const SettingRanges& ranges, const QString& version, const QDateTime& when,
                const QString& folder, QString* error = nullptr);
+
+    // The settings a unit held before a settings file was sent to it, as a settings file in
+    // folder (made when missing), named like the upload's; the path, or empty with the reason.
+    static QString WriteSettings(const SettingsStore& store, const QString& version,
+                                 const QDateTime& when, const QString& folder,
+                                 QString* error = nullptr);
+
+    // Backups kept per folder: beyond these, the oldest settings files (with their calibration
+    // files) are removed.
+    static constexpr int kKeep = 50;
+    static void Prune(const QString& folder, int keep = kKeep);
 
     QString folder() const { return folder_; }
     QString settingsFile() const { return settingsFile_; }

@@ -3,10 +3,12 @@
 
 #include "files/settings_file.h"
 #include "files/settings_file_commands.h"
+#include "firmware/upload_backup.h"
 #include "program_fixture.h"
 #include "settings/setting_groups.h"
 #include "test_registry.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
@@ -82,6 +84,29 @@ class OpenSettingsFileTest : public QObject, public test::ProgramFixture {
     QStringList sentByUnit() const { return unit->commandTexts(); }
 
 private slots:
+    // Fifty backups are kept per folder: a send beyond them removes the oldest.
+    void backupsBeyondFiftyRemoveTheOldest() {
+        logOn();
+        const QString folder = dir.filePath(QStringLiteral("backups"));
+        QVERIFY(QDir().mkpath(folder));
+        const QDateTime start = QDateTime::currentDateTime().addDays(-10);
+        for (int k = 0; k < UploadBackup::kKeep; ++k) {
+            QFile f(QDir(folder).filePath(
+                QStringLiteral("ZVR100_old_%1.DS1").arg(k, 2, 10, QLatin1Char('0'))));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.setFileTime(start.addSecs(k), QFileDevice::FileModificationTime));
+        }
+        program->files.setBackupFolder(folder);
+        prompts.fileNames.enqueue(changedFile());
+        program->files.OpenSettingsFile();
+
+        const QStringList kept = QDir(folder).entryList({QStringLiteral("*.DS1")}, QDir::Files);
+        QCOMPARE(kept.size(), UploadBackup::kKeep);
+        QVERIFY(!kept.contains(QStringLiteral("ZVR100_old_00.DS1")));
+        QVERIFY(kept.contains(QStringLiteral("ZVR100_old_01.DS1")));
+        QVERIFY(QFile::exists(program->files.lastBackup()));
+    }
+
     void offlineLoadAsksNothingAndSendsNothing() {
         logOn();
         SettingsStore file;
@@ -166,6 +191,8 @@ private slots:
 
     void sendingWritesTheBlocksInOrderAndCommits() {
         logOn();
+        program->files.setBackupFolder(dir.filePath(QStringLiteral("backups")));
+        const SettingsStore unitBefore = program->store;
         SettingsStore file;
         prompts.fileNames.enqueue(changedFile(&file));
         QStringList captions;
@@ -178,7 +205,17 @@ private slots:
 
         program->files.OpenSettingsFile();
 
-        QCOMPARE(prompts.texts(), QStringList{sendQuestion()});
+        // The unit's settings from before the send are kept, and the last word says where.
+        const QString backup = program->files.lastBackup();
+        QVERIFY(
+            backup.startsWith(QDir::toNativeSeparators(dir.filePath(QStringLiteral("backups")))));
+        QCOMPARE(
+            prompts.texts(),
+            (QStringList{sendQuestion(), SettingsFileCommands::kBackupKeptMessage.arg(backup)}));
+        SettingsStore kept;
+        QVERIFY(LoadZVR100DataFromFile(kept, backup));
+        for (int group = 1; group <= 8; ++group)
+            QCOMPARE(kept.array(group), unitBefore.array(group));
         const QStringList sent = sentByUnit();
         const QStringList transfer = expectedTransfer(file);
         QCOMPARE(sent.mid(0, transfer.size()), transfer);
