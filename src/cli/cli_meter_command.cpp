@@ -102,7 +102,9 @@ void PollMeteringRows(CliSession& s) {
                 stop();
                 return;
             }
-            if (r.count > 0 && ++rows >= r.count)
+            // Every row counts, with or without --count: the header goes before the first only.
+            ++rows;
+            if (r.count > 0 && rows >= r.count)
                 stop();
         });
     // The poll only gives up on a silent unit; one that answers every record with an error would

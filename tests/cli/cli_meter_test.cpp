@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <algorithm>
+
 #ifdef Q_OS_UNIX
 #include <csignal>
 #endif
@@ -79,7 +81,7 @@ private slots:
         QCOMPARE(unit->commandTexts().count(QStringLiteral("PCMT")), 4);
     }
 
-    // Ctrl-C ends an endless run cleanly: done, and no half row.
+    // Ctrl-C ends an endless run cleanly: done, one header, and no half row.
     void interruptEndsTheRun() {
 #ifdef Q_OS_UNIX
         auto unit = test::startUnit();
@@ -93,15 +95,19 @@ private slots:
                        QStringLiteral("--csv")});
         QVERIFY(process.waitForStarted(30000));
         QByteArray out;
-        while (out.count('\n') < 2 && process.waitForReadyRead(60000))
+        while (out.count('\n') < 4 && process.waitForReadyRead(60000))
             out += process.readAllStandardOutput();
-        QCOMPARE(out.count('\n'), 2); // the header and a row
+        QVERIFY(out.count('\n') >= 4); // the header and three rows
         ::kill(pid_t(process.processId()), SIGINT);
         QVERIFY(process.waitForFinished(60000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 0);
         out += process.readAllStandardOutput();
         QVERIFY(out.endsWith('\n'));
+        const QList<QByteArray> lines = out.split('\n');
+        QCOMPARE(std::count_if(lines.begin(), lines.end(),
+                               [](const QByteArray& line) { return line.startsWith("Time,"); }),
+                 1);
 #else
         QSKIP("sends SIGINT");
 #endif
