@@ -15,6 +15,7 @@
 #include "files/printed_report.h"
 #include "firmware/firmware_upload.h"
 #include "firmware/settings_error_form.h"
+#include "firmware/upload_backup.h"
 #include "link/port_form.h"
 #include "link/qt_serial_port.h"
 #include "pid/pid_form.h"
@@ -26,6 +27,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -290,6 +293,10 @@ void MainWindow::buildMenus() {
                            QStringLiteral("&Uploading Embedded Software"));
     connect(mnuBootLoad_, &QAction::triggered, this,
             sequence([this] { run(hooks_.UploadEmbeddedSoftware); }));
+    QAction* restoreBackup = addItem(mnuFactorySetting_, QStringLiteral("mnuRestoreBackup"),
+                                     QStringLiteral("Restore &Backup..."));
+    connect(restoreBackup, &QAction::triggered, this, sequence([this] { restoreBackupFile(); }));
+    sequenceActions_ << restoreBackup;
 
     QMenu* help = addMenu(bar, QStringLiteral("mnuHelp"), QStringLiteral("&Help"));
     connect(addItem(help, QStringLiteral("mnuAbout"), QStringLiteral("&About ")),
@@ -392,6 +399,30 @@ void MainWindow::buildScreenBar() {
     btnEEPROM_ = addButton(QStringLiteral("btnEEPROM"), QStringLiteral("ZVR-100"),
                            QStringLiteral("Save all settings to ZVR-100"));
     connect(btnEEPROM_, &QToolButton::clicked, this, sequence([this] { saveToEeprom(); }));
+}
+
+void MainWindow::restoreBackupFile() {
+    const QString path =
+        prompts_.openFileName(QStringLiteral("Restore Backup"), UploadBackup::DefaultFolder(),
+                              QStringLiteral("ZVR-100 backups (*.DS1);;All Files (*)"));
+    if (path.isEmpty())
+        return;
+    // The upload keeps the calibration beside the settings file.
+    QString calibration = path.chopped(4) + QStringLiteral("_calibration.txt");
+    if (!QFileInfo::exists(calibration))
+        calibration.clear();
+    const QString question =
+        QStringLiteral("Send the settings of %1%2 to the ZVR-100, save them in it and read them "
+                       "back?")
+            .arg(QDir::toNativeSeparators(path),
+                 calibration.isEmpty() ? QString()
+                                       : QStringLiteral(" and the calibration of %1")
+                                             .arg(QDir::toNativeSeparators(calibration)));
+    if (prompts_.messageBox(question, FirmwareUpload::kTitle, MsgIcon::Question, MsgButtons::YesNo,
+                            1) != MsgAnswer::Yes)
+        return;
+    FirmwareUpload restore(program_->link, program_->state, program_->controls, *this, {});
+    restore.RestoreBackup(path, calibration);
 }
 
 void MainWindow::syncScreenBar() {

@@ -105,6 +105,8 @@ private:
     void buildMenus();
     void buildToolBar();
     void buildScreenBar();
+    // FactorySetting > Restore Backup: a backup (and the calibration file beside it) sent back.
+    void restoreBackupFile();
     // Shows the current screen's button pressed and no other.
     void syncScreenBar();
     void buildScreens();

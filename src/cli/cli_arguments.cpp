@@ -38,6 +38,11 @@ const std::map<QString, QCommandLineOption>& allOptions() {
          QCommandLineOption({QStringLiteral("o"), QStringLiteral("output")},
                             QStringLiteral("Write to FILE instead of standard output."),
                             QStringLiteral("FILE"))},
+        {QStringLiteral("calibration"),
+         QCommandLineOption(QStringLiteral("calibration"),
+                            QStringLiteral("The backup's calibration file (..._calibration.txt): "
+                                           "its values are sent too."),
+                            QStringLiteral("FILE"))},
         {QStringLiteral("yes"),
          QCommandLineOption({QStringLiteral("y"), QStringLiteral("yes")},
                             QStringLiteral("Answer yes to every question."))},
@@ -112,6 +117,12 @@ const QList<CommandInfo>& commands() {
                         "unit, then (after yes) send its eight blocks and commit with Save all."),
          {{QStringLiteral("FILE"), QStringLiteral("The settings file (.DS1).")}},
          {QStringLiteral("yes")}},
+        {QStringLiteral("restore"),
+         QStringLiteral("Send a backup's settings (with --calibration, its calibration values "
+                        "too) as a firmware upload sends them back, save them with SAVE ALL, "
+                        "then read every setting back and compare. Exit 0 only on a match."),
+         {{QStringLiteral("FILE"), QStringLiteral("The backup's settings file (.DS1).")}},
+         {QStringLiteral("calibration"), QStringLiteral("yes")}},
         {QStringLiteral("diff"),
          QStringLiteral("Show how a settings file differs from the unit's settings."),
          {{QStringLiteral("FILE"), QStringLiteral("The settings file (.DS1).")}},
@@ -412,8 +423,14 @@ ParseResult ParseArguments(const QStringList& rawArgs) {
         r.userInfo = {value(QStringLiteral("title")), value(QStringLiteral("serial")),
                       value(QStringLiteral("comments"))};
     }
-    if (r.command == QLatin1String("write") || r.command == QLatin1String("diff"))
+    if (r.command == QLatin1String("write") || r.command == QLatin1String("diff") ||
+        r.command == QLatin1String("restore"))
         r.file = values.value(0);
+    if (command->options.contains(QStringLiteral("calibration"))) {
+        r.calibration = value(QStringLiteral("calibration"));
+        if (parser.isSet(QStringLiteral("calibration")) && r.calibration.isEmpty())
+            return usageError(QStringLiteral("--calibration needs a file name"));
+    }
 
     if (r.command == QLatin1String("meter")) {
         r.csv = parser.isSet(QStringLiteral("csv"));

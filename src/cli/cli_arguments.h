@@ -18,9 +18,10 @@ struct CliRequest {
     bool simulator = false; // --simulator
     QString baud = QStringLiteral("auto");
 
-    bool yes = false; // --yes
-    QString file;     // the FILE.DS1 of write and diff
-    QString output;   // -o FILE (empty: standard output)
+    bool yes = false;    // --yes
+    QString file;        // the FILE.DS1 of write and diff
+    QString output;      // -o FILE (empty: standard output)
+    QString calibration; // restore --calibration FILE
     // report: title, serial number and comments of the user information.
     std::array<QString, 3> userInfo;
 

@@ -132,10 +132,15 @@ void pidGains(CliSession& s) {
 
 void RunCommand(CliSession& session) {
     static const std::map<QString, std::function<void(CliSession&)>> run = {
-        {QStringLiteral("read"), ReadSettingsFile},  {QStringLiteral("write"), WriteSettingsFile},
-        {QStringLiteral("diff"), DiffSettingsFile},  {QStringLiteral("report"), WriteReport},
-        {QStringLiteral("get"), getSetting},         {QStringLiteral("set"), setSetting},
-        {QStringLiteral("save"), saveSettings},      {QStringLiteral("pid"), pidGains},
+        {QStringLiteral("read"), ReadSettingsFile},
+        {QStringLiteral("write"), WriteSettingsFile},
+        {QStringLiteral("diff"), DiffSettingsFile},
+        {QStringLiteral("report"), WriteReport},
+        {QStringLiteral("restore"), RestoreBackupFile},
+        {QStringLiteral("get"), getSetting},
+        {QStringLiteral("set"), setSetting},
+        {QStringLiteral("save"), saveSettings},
+        {QStringLiteral("pid"), pidGains},
         {QStringLiteral("meter"), PollMeteringRows},
     };
     const auto it = run.find(session.request().command);

@@ -6,6 +6,8 @@
 #include "files/settings_file.h"
 #include "files/settings_file_commands.h"
 #include "files/text_print_out.h"
+#include "firmware/firmware_upload.h"
+#include "firmware/upload_backup.h"
 #include "settings/setting_groups.h"
 
 #include <QDir>
@@ -129,6 +131,46 @@ void WriteSettingsFile(CliSession& s) {
                                           .arg(refused.size())
                                           .arg(refused.first()));
     }
+}
+
+void RestoreBackupFile(CliSession& s) {
+    const CliRequest& r = s.request();
+    SettingRanges check;
+    QString error;
+    if (!UploadBackup::Read(r.file, r.calibration, check, &error)) {
+        s.outcome().fail(ExitUsage, error);
+        return;
+    }
+    // Overwriting a running machine's settings is asked for on purpose: never by default.
+    if (!r.yes && !StdinIsTerminal()) {
+        s.outcome().fail(ExitUsage, QStringLiteral("restore asks before sending: pass --yes when "
+                                                   "not at a terminal"));
+        return;
+    }
+    if (!r.yes &&
+        !s.prompts().confirm(QStringLiteral("Send the settings of %1%2 to the ZVR-100 and save "
+                                            "them?")
+                                 .arg(QDir::toNativeSeparators(r.file),
+                                      r.calibration.isEmpty()
+                                          ? QString()
+                                          : QStringLiteral(" and the calibration of %1")
+                                                .arg(QDir::toNativeSeparators(r.calibration))))) {
+        s.outcome().fail(ExitRefused, QStringLiteral("the backup was not sent (answered no)"));
+        return;
+    }
+    if (!s.logOn(false))
+        return;
+    Program& p = s.program();
+    FirmwareUpload restore(p.link, p.state, p.controls, s.host(), {});
+    if (restore.RestoreBackup(r.file, r.calibration))
+        return;
+    if (!p.linkState.isCommOpen() || restore.RestoreDifferences.isEmpty())
+        s.outcome().fail(ExitLinkFailure, QStringLiteral("the unit stopped answering during the "
+                                                         "restore"));
+    else
+        s.outcome().fail(ExitRefused,
+                         QStringLiteral("%1 settings differ from the backup after the restore")
+                             .arg(restore.RestoreDifferences.size()));
 }
 
 void WriteReport(CliSession& s) {

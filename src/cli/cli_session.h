@@ -33,6 +33,7 @@ public:
     Program& program() { return *program_; }
     TerminalPrompts& prompts() { return prompts_; }
     CliOutcome& outcome() { return outcome_; }
+    CliShellHost& host() { return host_; }
     const CliRequest& request() const { return request_; }
     // The port as the person named it (or the simulated unit's device).
     QString portName() const { return devicePath_; }

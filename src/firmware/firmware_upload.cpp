@@ -8,12 +8,15 @@
 #include "common/user_prompts.h"
 #include "firmware/shell_wait.h"
 #include "link/command_link.h"
+#include "link/connection.h"
 #include "link/serial_port.h"
 #include "settings/input_validation.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QLoggingCategory>
+
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcUpload, "zvr.upload", QtWarningMsg)
 
@@ -40,7 +43,7 @@ const QString kBackupFailed = QStringLiteral(
 const QString kNotReopened = QStringLiteral(
     "The ZVR-100 could not be opened after the upload, so its settings were not sent back.\n\n"
     "The settings read before the upload are kept in:\n%1\n\nOnce the unit answers again, log "
-    "on, open the settings file with File > Open and send it to the unit.");
+    "on and send them back with FactorySetting > Restore Backup (settings and calibration).");
 
 // The menus that must not start anything else while the upload owns the port (the loader may be
 // writing to the unit), put back as they were when it ends.
@@ -321,7 +324,7 @@ void FirmwareUpload::ReadAndCheck(bool beforeLoader) {
     link_.Delay(100);
     wait.hide();
     prompts.setBusyPointer(false);
-    if (ReadIncomplete)
+    if (ReadIncomplete || !askQuestions_)
         return;
     if (StyleNumberNeeded)
         AskStyleNumber();
@@ -376,15 +379,30 @@ void FirmwareUpload::Finish() {
         prompts.messageBox(kRestoreIncomplete.arg(backupPlace()), kTitle, MsgIcon::Exclamation);
         return;
     }
-    // The check reads everything afresh: a refused read must not pass for the old value.
-    ranges_.InitSettingRanges();
-    ReadAndCheck(false);
-    if (ReadIncomplete) {
+    if (!verifyRestore(saved)) {
         closePort();
         wait.setCaption(WaitBoxState::kDefaultCaption);
         prompts.messageBox(kFinishedUnchecked.arg(backupPlace()), kTitle, MsgIcon::Exclamation);
         return;
     }
+    closePort();
+    wait.setCaption(WaitBoxState::kDefaultCaption);
+    // Only a checked match is a success.
+    if (RestoreDifferences.isEmpty())
+        prompts.messageBox(kFinished.arg(backupPlace()), kTitle, MsgIcon::Information);
+    else
+        prompts.messageBox(kRestoreDiffers.arg(RestoreDifferences.size())
+                               .arg(RestoreDifferences.join(QLatin1Char('\n')), backupPlace()),
+                           kTitle, MsgIcon::Exclamation);
+}
+
+bool FirmwareUpload::verifyRestore(const SettingRanges& saved) {
+    UserPrompts& prompts = link_.prompts();
+    // The check reads everything afresh: a refused read must not pass for the old value.
+    ranges_.InitSettingRanges();
+    ReadAndCheck(false);
+    if (ReadIncomplete)
+        return false;
     QList<std::pair<int, int>> extras;
     RestoreDifferences = compareWithSaved(saved, &extras);
     if (!extras.isEmpty()) {
@@ -400,15 +418,61 @@ void FirmwareUpload::Finish() {
             RestoreDifferences = compareWithSaved(saved, nullptr);
         }
     }
-    closePort();
-    wait.setCaption(WaitBoxState::kDefaultCaption);
-    // Only a checked match is a success.
-    if (RestoreDifferences.isEmpty())
-        prompts.messageBox(kFinished.arg(backupPlace()), kTitle, MsgIcon::Information);
-    else
-        prompts.messageBox(kRestoreDiffers.arg(RestoreDifferences.size())
-                               .arg(RestoreDifferences.join(QLatin1Char('\n')), backupPlace()),
+    return true;
+}
+
+bool FirmwareUpload::RestoreBackup(const QString& settingsFile, const QString& calibrationFile) {
+    UserPrompts& prompts = link_.prompts();
+    if (!link_.state().isCommOpen()) {
+        prompts.messageBox(Connection::kNotOpenMessage, kZvrTitle, MsgIcon::Exclamation);
+        return false;
+    }
+    QString error;
+    if (!UploadBackup::Read(settingsFile, calibrationFile, ranges_, &error)) {
+        prompts.messageBox(kBackupUnusable.arg(error), kTitle, MsgIcon::Exclamation);
+        return false;
+    }
+    // What the unit would refuse, or what the upload itself would not trust, is not sent at all.
+    for (int g = 1; g <= SettingRanges::kGroupCount; ++g) {
+        for (int p = 1; p <= SettingRanges::paramCount(g); ++p) {
+            const RangeValue& r = ranges_.at(g, p);
+            if (!r.read || r.inRange())
+                continue;
+            const bool restored = g == kCal || SettingRanges::isUserSetting(g, p) ||
+                                  SettingRanges::isStyleSetting(g, p);
+            if (!restored)
+                continue;
+            prompts.messageBox(
+                kBackupOutOfLimits
+                    .arg(SettingRanges::readCommand(g) + QString::number(p) + QLatin1Char('='))
+                    .arg(FormatGeneral(r.value), FormatGeneral(r.min), FormatGeneral(r.max)),
+                kTitle, MsgIcon::Exclamation);
+            return false;
+        }
+    }
+    UserSettingsOutOfRange = false;
+    const bool ask = std::exchange(askQuestions_, false);
+    const SettingRanges saved = ranges_;
+    Restore();
+    const QString where = QDir::toNativeSeparators(settingsFile) +
+                          (calibrationFile.isEmpty()
+                               ? QString()
+                               : QStringLiteral("\n") + QDir::toNativeSeparators(calibrationFile));
+    bool verified = false;
+    if (restoreAborted_) {
+        prompts.messageBox(kBackupIncomplete.arg(where), kTitle, MsgIcon::Exclamation);
+    } else if (!verifyRestore(saved)) {
+        prompts.messageBox(kBackupIncomplete.arg(where), kTitle, MsgIcon::Exclamation);
+    } else if (RestoreDifferences.isEmpty()) {
+        prompts.messageBox(kBackupRestored.arg(where), kTitle, MsgIcon::Information);
+        verified = true;
+    } else {
+        prompts.messageBox(kBackupDiffers.arg(RestoreDifferences.size())
+                               .arg(RestoreDifferences.join(QLatin1Char('\n')), where),
                            kTitle, MsgIcon::Exclamation);
+    }
+    askQuestions_ = ask;
+    return verified;
 }
 
 QStringList FirmwareUpload::compareWithSaved(const SettingRanges& saved,

@@ -66,15 +66,29 @@ public:
         "The embedded software upload has finished, but the ZVR-100 stopped answering while its "
         "settings were sent back: the restore is incomplete and the unit may hold factory "
         "settings.\n\nThe settings read before the upload are kept in:\n%1\n\nOnce the unit "
-        "answers, send them back from that backup.");
+        "answers, log on and send them back with FactorySetting > Restore Backup.");
     static inline const QString kRestoreDiffers = QStringLiteral(
         "The embedded software upload has finished, but %1 of the ZVR-100's settings are not "
         "what they were before it:\n\n%2\n\nThe settings read before the upload are kept "
-        "in:\n%3\n\nCheck these settings and send them back from that backup.");
+        "in:\n%3\n\nLog on and send them back with FactorySetting > Restore Backup.");
     static inline const QString kExtrasQuestion = QStringLiteral(
-        "These settings, which the upload does not send back itself, now differ from what the "
-        "ZVR-100 held before it:\n\n%1\n\nSend the earlier values back to the unit (and save "
+        "These settings, which the restore does not send back with the others, now differ from "
+        "the values it started from:\n\n%1\n\nSend those values back to the unit (and save "
         "them with Save all)?");
+    // Restoring a backup.
+    static inline const QString kBackupUnusable = QStringLiteral("The backup cannot be used: %1");
+    static inline const QString kBackupOutOfLimits = QStringLiteral(
+        "The backup's value %2 for \"%1\" is outside the limits the ZVR-100 accepts (%3 to %4); "
+        "nothing was sent.");
+    static inline const QString kBackupRestored = QStringLiteral(
+        "The settings of the backup were sent to the ZVR-100, saved in it, and read back: every "
+        "one matches.\n\n%1");
+    static inline const QString kBackupDiffers = QStringLiteral(
+        "The settings of the backup were sent to the ZVR-100, but %1 of them are not what the "
+        "backup holds:\n\n%2\n\nBackup: %3");
+    static inline const QString kBackupIncomplete = QStringLiteral(
+        "The ZVR-100 stopped answering while the backup was sent: the restore is incomplete. "
+        "Send it again once the unit answers.\n\nBackup: %1");
     static inline const QString kWaitingCaption =
         QStringLiteral("Waiting for the embedded software loader to finish...");
 
@@ -104,6 +118,12 @@ public:
     void AskStyleNumber();
     void Finish();
     void Restore();
+
+    // FactorySetting > Restore Backup and the command line's restore, over the open link: a
+    // backup's settings (with a calibration file, its calibration too) checked against the
+    // table's limits, sent as the upload sends them back, saved, read back and compared. True
+    // only when every value read back matches the backup. The link stays open.
+    bool RestoreBackup(const QString& settingsFile, const QString& calibrationFile = {});
     // "gf-ver", once more when the reply lacks "VER". The version ("1.04.02"), empty if none.
     QString QueryFirmwareVersion();
 
@@ -138,6 +158,10 @@ private:
     // The parameters whose value now differs from what was read before the loader.
     QStringList compareWithSaved(const SettingRanges& saved, QList<std::pair<int, int>>* extras);
     void sendBackExtras(const SettingRanges& saved, const QList<std::pair<int, int>>& extras);
+    // After a restore: everything read again and compared with saved (the settings outside the
+    // restore lists offered back first); RestoreDifferences holds what still differs. False when
+    // the unit stopped answering during the reads.
+    bool verifyRestore(const SettingRanges& saved);
     void closePort();
     void runLoader();
     QString backupPlace() const;
@@ -154,6 +178,9 @@ private:
     QString firmwareVersion_;
     // The restore met a silent unit and stopped.
     bool restoreAborted_ = false;
+    // The read-and-check pass asks for a style number and shows the calibration error form (not
+    // while a backup is restored: the backup has the values).
+    bool askQuestions_ = true;
 };
 
 } // namespace zvr

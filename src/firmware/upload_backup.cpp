@@ -133,6 +133,59 @@ QString UploadBackup::WriteSettings(const SettingsStore& store, const QString& v
     return QDir::toNativeSeparators(path);
 }
 
+bool UploadBackup::Read(const QString& settingsPath, const QString& calibrationPath,
+                        SettingRanges& ranges, QString* error) {
+    ranges.InitSettingRanges();
+    SettingsStore store;
+    QString why;
+    if (!LoadZVR100DataFromFile(store, settingsPath, &why)) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(settingsPath), why);
+        return false;
+    }
+    for (int g = 1; g < SettingRanges::kCalibrationGroup; ++g) {
+        for (int p = 1; p <= SettingRanges::paramCount(g) && p <= SettingsStore::size(g); ++p) {
+            RangeValue& r = ranges.at(g, p);
+            const bool tenths = g == kSetGroup && (p == kBandLow || p == kBandHigh);
+            r.value = double(store.value(g, p)) * (tenths ? 10 : 1);
+            r.read = true;
+        }
+    }
+    if (calibrationPath.isEmpty())
+        return true;
+
+    QFile file(calibrationPath);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(calibrationPath),
+                                                  file.errorString());
+        return false;
+    }
+    // "cal n=value" lines; anything else (the heading, "(not read)") is passed over.
+    static const QRegularExpression line(QStringLiteral("^cal (\\d+)=(-?\\d+(?:\\.\\d+)?)\\s*$"));
+    const int cal = SettingRanges::kCalibrationGroup;
+    int found = 0;
+    while (!file.atEnd()) {
+        const QRegularExpressionMatch m =
+            line.match(QString::fromLatin1(file.readLine(1024)).trimmed());
+        if (!m.hasMatch())
+            continue;
+        const int p = m.captured(1).toInt();
+        if (p < 1 || p > SettingRanges::paramCount(cal))
+            continue;
+        ranges.at(cal, p).value = m.captured(2).toDouble();
+        ranges.at(cal, p).read = true;
+        ++found;
+    }
+    if (found == 0) {
+        if (error)
+            *error = QStringLiteral("%1: no calibration values in it")
+                         .arg(QDir::toNativeSeparators(calibrationPath));
+        return false;
+    }
+    return true;
+}
+
 void UploadBackup::Prune(const QString& folder, int keep) {
     QFileInfoList backups =
         QDir(folder).entryInfoList({QStringLiteral("ZVR100_*.DS1")}, QDir::Files, QDir::NoSort);

@@ -36,6 +36,12 @@ public:
                                  const QDateTime& when, const QString& folder,
                                  QString* error = nullptr);
 
+    // The other way: a backup's settings file (and, when calibrationPath is not empty, its
+    // calibration file) into a fresh table, every value found marked read. False, with the
+    // reason, when a file cannot be used.
+    static bool Read(const QString& settingsPath, const QString& calibrationPath,
+                     SettingRanges& ranges, QString* error = nullptr);
+
     // Backups kept per folder: beyond these, the oldest settings files (with their calibration
     // files) are removed.
     static constexpr int kKeep = 50;

@@ -3,6 +3,9 @@
 
 #include "app/main_window.h"
 #include "files/settings_file.h"
+#include "firmware/firmware_upload.h"
+#include "firmware/setting_ranges.h"
+#include "firmware/upload_backup.h"
 #include "link/qt_serial_port.h"
 #include "screens/metering_poll.h"
 #include "screens/screen_form.h"
@@ -123,6 +126,37 @@ private slots:
             QStringLiteral("txtGeneric%1").arg(shown->index));
         QVERIFY(edit);
         QCOMPARE(edit->text().toDouble(), double(fileValue) / shown->scale);
+    }
+
+    // FactorySetting > Restore Backup puts a backup (with the calibration file beside it) back
+    // and says so only once it has read every value back.
+    void restoreBackupMenuSendsAndChecks() {
+        logOn();
+        unit->setValue(GroupCnf, 11, 2400);
+        unit->setValue(9, 2, 600);
+        SettingRanges ranges;
+        for (int g = 1; g <= SettingRanges::kGroupCount; ++g)
+            for (int p = 1; p <= SettingRanges::paramCount(g); ++p) {
+                ranges.at(g, p).value = unit->value(g, p);
+                ranges.at(g, p).read = true;
+            }
+        UploadBackup backup;
+        QVERIFY(backup.Write(ranges, QStringLiteral("1.04.02"), QDateTime::currentDateTime(),
+                             dir.filePath(QStringLiteral("backups"))));
+        unit->setValue(GroupCnf, 11, 1200);
+        unit->setValue(9, 2, 50);
+
+        prompts.fileNames.enqueue(backup.settingsFile());
+        window->findChild<QAction*>(QStringLiteral("mnuRestoreBackup"))->trigger();
+        QTRY_VERIFY(quiet());
+
+        QCOMPARE(unit->savedValue(GroupCnf, 11), 2400);
+        QCOMPARE(unit->value(9, 2), 600);
+        const QString done = FirmwareUpload::kBackupRestored;
+        QVERIFY2(prompts.texts().last().startsWith(done.left(done.indexOf(QLatin1String("%1")))),
+                 qPrintable(prompts.texts().join(QLatin1Char('|'))));
+        QVERIFY(prompts.texts().first().contains(QStringLiteral("_calibration.txt")));
+        QVERIFY(program().linkState.isCommOpen());
     }
 
     // A screen button clicked while metering only stops the metering: the bar keeps showing

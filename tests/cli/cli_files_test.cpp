@@ -3,6 +3,8 @@
 
 #include "cli_process.h"
 #include "files/settings_file.h"
+#include "firmware/setting_ranges.h"
+#include "firmware/upload_backup.h"
 #include "program_fixture.h"
 #include "settings/settings_store.h"
 #include "test_registry.h"
@@ -174,6 +176,50 @@ private slots:
         QCOMPARE(run.exitCode, code);
         if (!rejectEdits)
             QVERIFY(!target->commandTexts().join('\n').contains(QStringLiteral("Edit ")));
+    }
+
+    // A backup (settings and calibration) goes back onto a unit at factory values, is saved and
+    // read back; a unit that refuses the edits gives exit 1 and names what differs.
+    void restoreRoundTripsABackup() {
+        auto source = test::startUnit();
+        QVERIFY(source);
+        commissioned(*source);
+        source->setValue(9, 2, 600);
+        source->setValue(9, 12, -37);
+        SettingRanges ranges;
+        for (int g = 1; g <= SettingRanges::kGroupCount; ++g)
+            for (int p = 1; p <= SettingRanges::paramCount(g); ++p) {
+                ranges.at(g, p).value = source->value(g, p);
+                ranges.at(g, p).read = true;
+            }
+        UploadBackup backup;
+        QVERIFY(backup.Write(ranges, QStringLiteral("1.04.02"), QDateTime::currentDateTime(),
+                             dir.filePath(QStringLiteral("backups"))));
+
+        auto target = test::startUnit();
+        QVERIFY(target);
+        const QStringList args = {QStringLiteral("--port"),        target->devicePath(),
+                                  QStringLiteral("restore"),       backup.settingsFile(),
+                                  QStringLiteral("--calibration"), backup.calibrationFile(),
+                                  QStringLiteral("--yes")};
+        const CliRun run = runCli(args);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.errLines.join(QLatin1Char('\n'))));
+        for (int g = 1; g <= SettingRanges::kGroupCount; ++g)
+            for (int p = 1; p <= SettingRanges::paramCount(g); ++p)
+                if (SettingRanges::isUserSetting(g, p) || g == 9)
+                    QCOMPARE(target->savedValue(g, p), source->value(g, p));
+        QCOMPARE(target->value(9, 2), 600);
+        QCOMPARE(target->value(1, 3), source->value(1, 3)); // outside the lists: sent on yes
+
+        auto refusing = test::startUnit();
+        QVERIFY(refusing);
+        refusing->setFaults(sim::Faults{.reject = {QStringLiteral("EDIT")}});
+        QStringList again = args;
+        again[1] = refusing->devicePath();
+        const CliRun refused = runCli(again);
+        QCOMPARE(refused.exitCode, 1);
+        const QString said = refused.errLines.join(QLatin1Char('\n'));
+        QVERIFY2(said.contains(QStringLiteral("READ CNF 14= before 200")), qPrintable(said));
     }
 
     // The same print-out as File > Save > Text File for the same unit (the time aside).
