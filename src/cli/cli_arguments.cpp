@@ -239,8 +239,14 @@ QString generalHelp() {
     for (const CommandInfo& c : commands())
         text += QStringLiteral("  %1  %2\n").arg(c.name, -8).arg(c.summary);
     text += QStringLiteral("\n'%1 COMMAND --help' tells more about a command.\n"
-                           "Exit codes: 0 done, 1 the unit refused or a value failed, 2 usage "
-                           "error, 3 link failure.\n")
+                           "Exit codes:\n"
+                           "  0  done (diff: no differences)\n"
+                           "  1  refused: by the unit, by a wrong application password or by "
+                           "answering no; a value failed;\n"
+                           "     restore found values that differ; diff found differences\n"
+                           "  2  usage error, or an input file that cannot be used\n"
+                           "  3  link failure: no answer, port missing or busy, link lost\n"
+                           "  4  the output (-o FILE or standard output) could not be written\n")
                 .arg(kProgram);
     return text;
 }

@@ -3,6 +3,7 @@
 #include "cli/cli_file_commands.h"
 #include "cli/cli_meter_command.h"
 #include "cli/cli_session.h"
+#include "cli/terminal_io.h"
 #include "common/number_format.h"
 #include "common/numeric_picture.h"
 #include "pid/pid_gains.h"
@@ -19,10 +20,13 @@ namespace zvr::cli {
 
 namespace {
 
-void printLine(const QString& text) {
-    QTextStream out(stdout);
-    out << text << '\n';
-    out.flush();
+// One line of the command's result on standard output; a failed write (a full disk, a closed
+// pipe) fails the run.
+bool printLine(CliSession& s, const QString& text) {
+    if (WriteStdout((text + QLatin1Char('\n')).toUtf8()))
+        return true;
+    s.outcome().fail(ExitOutput, QStringLiteral("standard output could not be written"));
+    return false;
 }
 
 // get GROUP PARAM: one ReadSetting; the value the unit reports.
@@ -45,7 +49,7 @@ void getSetting(CliSession& s) {
                              QStringLiteral("the unit's reply to '%1' held no value").arg(command));
         return;
     }
-    printLine(QString::number(p.store.value(r.group, r.param)));
+    printLine(s, QString::number(p.store.value(r.group, r.param)));
 }
 
 // set GROUP PARAM VALUE: one EditSetting; the value the unit reports back.
@@ -75,7 +79,7 @@ void setSetting(CliSession& s) {
             s.outcome().fail(ExitRefused, QStringLiteral("the unit refused '%1'").arg(command));
         return;
     }
-    printLine(QString::number(p.store.value(r.group, r.param)));
+    printLine(s, QString::number(p.store.value(r.group, r.param)));
 }
 
 // save: "Save all", as the EEPROM button does.
@@ -117,15 +121,15 @@ void pidGains(CliSession& s) {
     }
     const QString time = QStringLiteral("0.00");
     printLine(
-        QStringLiteral("Field: %1")
-            .arg(field == FieldType::Main ? QStringLiteral("main") : QStringLiteral("exciter")));
-    printLine(QStringLiteral("T'do: %1").arg(FormatPicture(r.tdo, time, point)));
-    printLine(QStringLiteral("Texc: %1")
-                  .arg(FormatPicture(field == FieldType::Main ? 0.0 : d.texc, time, point)));
-    printLine(QStringLiteral("KP: %1").arg(d.kpText.trimmed()));
-    printLine(QStringLiteral("KI: %1").arg(d.kiText.trimmed()));
-    printLine(QStringLiteral("KD: %1").arg(d.kdText.trimmed()));
-    printLine(QStringLiteral("Kg: %1").arg(d.kgText.trimmed()));
+        s, QStringLiteral("Field: %1")
+               .arg(field == FieldType::Main ? QStringLiteral("main") : QStringLiteral("exciter")));
+    printLine(s, QStringLiteral("T'do: %1").arg(FormatPicture(r.tdo, time, point)));
+    printLine(s, QStringLiteral("Texc: %1")
+                     .arg(FormatPicture(field == FieldType::Main ? 0.0 : d.texc, time, point)));
+    printLine(s, QStringLiteral("KP: %1").arg(d.kpText.trimmed()));
+    printLine(s, QStringLiteral("KI: %1").arg(d.kiText.trimmed()));
+    printLine(s, QStringLiteral("KD: %1").arg(d.kdText.trimmed()));
+    printLine(s, QStringLiteral("Kg: %1").arg(d.kgText.trimmed()));
 }
 
 } // namespace

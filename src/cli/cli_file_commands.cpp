@@ -1,6 +1,7 @@
 #include "cli/cli_file_commands.h"
 
 #include "cli/cli_session.h"
+#include "cli/output_file.h"
 #include "cli/terminal_io.h"
 #include "files/settings_differences.h"
 #include "files/settings_file.h"
@@ -49,30 +50,34 @@ QString differencesText(const QList<SettingDifference>& differences) {
     return text;
 }
 
-// Writes bytes to -o FILE (replaced only once complete) or standard output.
-bool writeOutput(CliSession& s, const QByteArray& bytes) {
-    if (!WriteStdout(bytes)) {
-        s.outcome().fail(ExitUsage, QStringLiteral("standard output could not be written"));
-        return false;
-    }
-    return true;
+// Writes bytes to -o FILE (see WriteOutputFile) or, without one, standard output.
+bool writeOutput(CliSession& s, const QByteArray& bytes, const QString& path = {}) {
+    QString error;
+    if (path.isEmpty() ? WriteStdout(bytes) : WriteOutputFile(path, bytes, &error))
+        return true;
+    s.outcome().fail(ExitOutput, path.isEmpty()
+                                     ? QStringLiteral("standard output could not be written")
+                                     : error);
+    return false;
+}
+
+// -o FILE is checked before the unit is asked anything: a run that cannot keep its result
+// should not cost a logon and a whole read first.
+bool outputUsable(CliSession& s) {
+    const QString& path = s.request().output;
+    QString error;
+    if (path.isEmpty() || OutputUsable(path, &error))
+        return true;
+    s.outcome().fail(ExitOutput, error);
+    return false;
 }
 
 } // namespace
 
 void ReadSettingsFile(CliSession& s) {
-    if (!s.logOn(true))
+    if (!outputUsable(s) || !s.logOn(true))
         return;
-    Program& p = s.program();
-    const QString& path = s.request().output;
-    if (path.isEmpty()) {
-        writeOutput(s, SettingsFileContents(p.store));
-        return;
-    }
-    QString error;
-    if (!SaveZVR100DataToFile(p.store, path, &error))
-        s.outcome().fail(ExitUsage,
-                         QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), error));
+    writeOutput(s, SettingsFileContents(s.program().store), s.request().output);
 }
 
 void DiffSettingsFile(CliSession& s) {
@@ -82,7 +87,14 @@ void DiffSettingsFile(CliSession& s) {
     Program& p = s.program();
     SettingsStore file = p.store;
     LoadZVR100DataFromFile(file, path);
-    writeOutput(s, differencesText(CompareSettings(p.store, file, QLatin1Char('.'))).toUtf8());
+    const QList<SettingDifference> differences = CompareSettings(p.store, file, QLatin1Char('.'));
+    if (!writeOutput(s, differencesText(differences).toUtf8()))
+        return;
+    // As diff(1) has it: 1 when there are differences.
+    if (!differences.isEmpty())
+        s.outcome().fail(ExitRefused, QStringLiteral("the file differs from the unit in %1 "
+                                                     "settings")
+                                          .arg(differences.size()));
 }
 
 void WriteSettingsFile(CliSession& s) {
@@ -174,20 +186,15 @@ void RestoreBackupFile(CliSession& s) {
 }
 
 void WriteReport(CliSession& s) {
-    if (!s.logOn(true))
+    if (!outputUsable(s) || !s.logOn(true))
         return;
     Program& p = s.program();
     UserInfo& info = p.files.userInfo();
     info.text = s.request().userInfo;
     const QString& path = s.request().output;
-    if (path.isEmpty()) {
-        writeOutput(s, TextPrintOut(p.files.PrepareReport()).toUtf8());
-        return;
-    }
-    QString error;
-    if (!p.files.WriteTextPrintOut(path, &error))
-        s.outcome().fail(ExitUsage,
-                         QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), error));
+    // To a file in the system's encoding, as File > Save > Text File writes it.
+    const QString text = TextPrintOut(p.files.PrepareReport());
+    writeOutput(s, path.isEmpty() ? text.toUtf8() : text.toLocal8Bit(), path);
 }
 
 } // namespace zvr::cli

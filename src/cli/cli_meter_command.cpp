@@ -98,7 +98,8 @@ void PollMeteringRows(CliSession& s) {
             }
             s.prompts().clearProgressLine();
             if (!WriteStdout(out.toUtf8())) {
-                s.outcome().fail(ExitUsage, QStringLiteral("standard output could not be written"));
+                s.outcome().fail(ExitOutput,
+                                 QStringLiteral("standard output could not be written"));
                 stop();
                 return;
             }

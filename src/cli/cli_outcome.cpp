@@ -15,8 +15,10 @@ int rank(ExitCode code) {
         return 1;
     case ExitUsage:
         return 2;
-    case ExitLinkFailure:
+    case ExitOutput:
         return 3;
+    case ExitLinkFailure:
+        return 4;
     }
     return 0;
 }

@@ -7,9 +7,12 @@ namespace zvr::cli {
 // The command line's exit codes.
 enum ExitCode : int {
     ExitDone = 0,
-    ExitRefused = 1,     // the unit refused, a value failed, or access was refused
+    // the unit refused, a value failed, access was refused, a question was answered no, or (diff)
+    // the file differs from the unit
+    ExitRefused = 1,
     ExitUsage = 2,       // bad arguments or a file that cannot be used
     ExitLinkFailure = 3, // no answer, port missing or busy, link lost
+    ExitOutput = 4,      // the output (-o FILE or standard output) could not be written
 };
 
 // What went wrong during one run, worst first: a link failure outranks a refusal, and the first

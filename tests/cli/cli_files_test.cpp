@@ -113,7 +113,7 @@ private slots:
         QVERIFY(target);
         const CliRun diff =
             runCli({QStringLiteral("--port"), target->devicePath(), QStringLiteral("diff"), path});
-        QCOMPARE(diff.exitCode, 0);
+        QCOMPARE(diff.exitCode, 1); // differences, as diff(1) says it
         // Display values, as the differences view shows them.
         QVERIFY2(diff.out.contains("\nset 14   PF Setpoint") && diff.out.contains("file -0.6\n"),
                  diff.out.constData());

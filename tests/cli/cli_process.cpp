@@ -5,13 +5,16 @@
 
 namespace zvr::test {
 
-CliRun runCli(const QStringList& args, const QString& password, const QByteArray& input) {
+CliRun runCli(const QStringList& args, const QString& password, const QByteArray& input,
+              const QString& stdoutFile) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("ZVR100_PASSWORD"));
     if (!password.isEmpty())
         env.insert(QStringLiteral("ZVR100_PASSWORD"), password);
     process.setProcessEnvironment(env);
+    if (!stdoutFile.isEmpty())
+        process.setStandardOutputFile(stdoutFile);
     process.start(QStringLiteral(ZVR100_CLI_PATH), args);
     CliRun run;
     if (!process.waitForStarted(30000))

@@ -21,9 +21,10 @@ struct CliRun {
 };
 
 // Runs zvr100-cli with args and the application password in the environment (unless password
-// is empty); the child inherits the test's isolated folders.
+// is empty); the child inherits the test's isolated folders. With stdoutFile, its standard
+// output goes there instead of to CliRun::out.
 CliRun runCli(const QStringList& args, const QString& password = QStringLiteral("zvr"),
-              const QByteArray& input = {});
+              const QByteArray& input = {}, const QString& stdoutFile = {});
 
 // A simulated unit (no wire pacing, so runs are quick) for the CLI to talk to over --port.
 std::unique_ptr<sim::SimulatedUnit> startUnit(sim::UnitOptions options = {});
