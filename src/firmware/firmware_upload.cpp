@@ -453,11 +453,31 @@ bool FirmwareUpload::RestoreBackup(const QString& settingsFile, const QString& c
     UserSettingsOutOfRange = false;
     const bool ask = std::exchange(askQuestions_, false);
     const SettingRanges saved = ranges_;
+
+    // What the unit holds now is kept too before anything is overwritten: the wrong backup
+    // restored by mistake can be undone.
+    ranges_.InitSettingRanges();
+    ReadAndCheck(false);
+    if (ReadIncomplete) {
+        askQuestions_ = ask;
+        prompts.messageBox(kRestoreNotRead.arg(UnreadCommand), kTitle, MsgIcon::Exclamation);
+        return false;
+    }
+    if (!backup_.Write(ranges_, QueryFirmwareVersion(), QDateTime::currentDateTime(), backupFolder_,
+                       &error)) {
+        askQuestions_ = ask;
+        prompts.messageBox(kRestoreBackupFailed.arg(error), kTitle, MsgIcon::Exclamation);
+        return false;
+    }
+    ranges_ = saved;
     Restore();
     const QString where = QDir::toNativeSeparators(settingsFile) +
                           (calibrationFile.isEmpty()
                                ? QString()
-                               : QStringLiteral("\n") + QDir::toNativeSeparators(calibrationFile));
+                               : QStringLiteral("\n") + QDir::toNativeSeparators(calibrationFile)) +
+                          QStringLiteral("\n\nThe unit's settings before the restore are kept "
+                                         "in:\n") +
+                          backupPlace();
     bool verified = false;
     if (restoreAborted_) {
         prompts.messageBox(kBackupIncomplete.arg(where), kTitle, MsgIcon::Exclamation);

@@ -80,6 +80,12 @@ public:
     static inline const QString kBackupOutOfLimits = QStringLiteral(
         "The backup's value %2 for \"%1\" is outside the limits the ZVR-100 accepts (%3 to %4); "
         "nothing was sent.");
+    static inline const QString kRestoreNotRead = QStringLiteral(
+        "The ZVR-100 stopped answering while its present settings were read (no answer to "
+        "\"%1\"). Nothing was sent; the unit is unchanged.");
+    static inline const QString kRestoreBackupFailed = QStringLiteral(
+        "The ZVR-100's present settings could not be saved to disk, so nothing was sent; the unit "
+        "is unchanged.\n%1");
     static inline const QString kBackupRestored = QStringLiteral(
         "The settings of the backup were sent to the ZVR-100, saved in it, and read back: every "
         "one matches.\n\n%1");

@@ -156,6 +156,8 @@ private slots:
         QVERIFY2(prompts.texts().last().startsWith(done.left(done.indexOf(QLatin1String("%1")))),
                  qPrintable(prompts.texts().join(QLatin1Char('|'))));
         QVERIFY(prompts.texts().first().contains(QStringLiteral("_calibration.txt")));
+        // What the unit held before is kept as a backup of its own.
+        QVERIFY(prompts.texts().last().contains(QStringLiteral("before the restore")));
         QVERIFY(program().linkState.isCommOpen());
     }
 
