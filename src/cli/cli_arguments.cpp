@@ -259,17 +259,18 @@ void setUpCommandParser(QCommandLineParser& parser, const CommandInfo& c) {
         parser.addOption(allOptions().at(name));
     for (const QString& name : c.options)
         parser.addOption(allOptions().at(name));
-    parser.addPositionalArgument(c.name, QStringLiteral("The command."), c.name);
+    // The command's own name is no argument to explain: commandHelp puts it in the usage line.
     for (const Argument& a : c.arguments)
         parser.addPositionalArgument(a.name, a.description);
 }
 
-// The parser names the program by the path it was started with; the help names it plainly.
-QString commandHelp(const QCommandLineParser& parser) {
+// The parser names the program by the path it was started with; the help names it plainly,
+// with the command.
+QString commandHelp(const QCommandLineParser& parser, const QString& command) {
     QString text = parser.helpText();
     const qsizetype options = text.indexOf(QLatin1String(" [options]"));
     if (text.startsWith(QLatin1String("Usage: ")) && options > 0)
-        text.replace(7, options - 7, kProgram);
+        text.replace(7, options - 7, kProgram + QLatin1Char(' ') + command);
     return text;
 }
 
@@ -370,13 +371,13 @@ ParseResult ParseArguments(const QStringList& rawArgs) {
     QCommandLineParser parser;
     setUpCommandParser(parser, *command);
     if (helpCommand) {
-        help.text = commandHelp(parser);
+        help.text = commandHelp(parser, command->name);
         return help;
     }
     if (!parser.parse(args))
         return usageError(QStringLiteral("%1: %2").arg(command->name, parser.errorText()));
     if (parser.isSet(QStringLiteral("help"))) {
-        help.text = commandHelp(parser);
+        help.text = commandHelp(parser, command->name);
         return help;
     }
 

@@ -181,18 +181,25 @@ private slots:
     void helpForEveryCommand() {
         const CliRun general = runCli({QStringLiteral("--help")});
         QCOMPARE(general.exitCode, 0);
-        const QStringList commands = {
-            QStringLiteral("read"),   QStringLiteral("write"), QStringLiteral("diff"),
-            QStringLiteral("report"), QStringLiteral("get"),   QStringLiteral("set"),
-            QStringLiteral("save"),   QStringLiteral("meter"), QStringLiteral("pid")};
+        for (const char* code : {"\n  0  done", "\n  1  refused", "\n  2  usage error",
+                                 "\n  3  link failure", "\n  4  the output"})
+            QVERIFY2(general.out.contains(code), general.out.constData());
+        const QStringList commands = {QStringLiteral("read"), QStringLiteral("write"),
+                                      QStringLiteral("diff"), QStringLiteral("report"),
+                                      QStringLiteral("get"),  QStringLiteral("set"),
+                                      QStringLiteral("save"), QStringLiteral("meter"),
+                                      QStringLiteral("pid"),  QStringLiteral("restore")};
         for (const QString& command : commands) {
             QVERIFY2(general.out.contains("\n  " + command.toLatin1() + ' '), qPrintable(command));
             for (const QStringList& args : {QStringList{command, QStringLiteral("--help")},
                                             QStringList{QStringLiteral("help"), command}}) {
                 const CliRun help = runCli(args);
                 QCOMPARE(help.exitCode, 0);
-                QVERIFY2(help.out.startsWith("Usage: zvr100-cli [options] " + command.toLatin1()),
-                         help.out.constData());
+                QVERIFY2(
+                    help.out.startsWith("Usage: zvr100-cli " + command.toLatin1() + " [options]"),
+                    help.out.constData());
+                // Only real arguments are listed: the command is none.
+                QVERIFY2(!help.out.contains("The command."), help.out.constData());
             }
         }
     }
