@@ -155,9 +155,9 @@ const QList<CommandInfo>& commands() {
          QStringLiteral("Poll metering records and print one row per record with the display "
                         "texts (or CSV with the numbers), until --count records or Ctrl-C. The "
                         "first record after start only shows the spike filter's zeros and is "
-                        "left out."),
+                        "left out. With -o, rows go to FILE as they come."),
          {},
-         {QStringLiteral("count"), QStringLiteral("csv")}},
+         {QStringLiteral("count"), QStringLiteral("csv"), QStringLiteral("output")}},
         {QStringLiteral("pid"),
          QStringLiteral("Compute the PID gains KP, KI, KD and Kg from the time constants, as the "
                         "PID window does."),

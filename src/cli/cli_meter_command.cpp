@@ -2,6 +2,7 @@
 
 #include "cli/cli_session.h"
 #include "cli/interrupt_watch.h"
+#include "cli/output_file.h"
 #include "cli/terminal_io.h"
 #include "screens/metering_decode.h"
 #include "screens/metering_poll.h"
@@ -9,6 +10,9 @@
 #include "settings/settings_transfer.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 namespace zvr::cli {
 
@@ -50,10 +54,33 @@ QString textHeader() {
 } // namespace
 
 void PollMeteringRows(CliSession& s) {
+    const CliRequest& r = s.request();
+    // -o FILE takes each row as it comes (a log, not a snapshot: no atomic replace), so whatever
+    // ends the run leaves every complete row in it.
+    QFile rowFile;
+    if (!r.output.isEmpty()) {
+        QString error;
+        rowFile.setFileName(r.output);
+        const bool regular = !QFileInfo::exists(r.output) || QFileInfo(r.output).isFile();
+        if (!OutputUsable(r.output, &error) ||
+            !rowFile.open(QIODevice::WriteOnly | QIODevice::Unbuffered |
+                          (regular ? QIODevice::Truncate : QIODevice::NotOpen))) {
+            s.outcome().fail(ExitOutput, error.isEmpty() ? QStringLiteral("%1: %2").arg(
+                                                               QDir::toNativeSeparators(r.output),
+                                                               rowFile.errorString())
+                                                         : error);
+            return;
+        }
+    }
+    const auto emitRows = [&](const QByteArray& bytes) {
+        if (!rowFile.isOpen())
+            return WriteStdout(bytes);
+        return rowFile.write(bytes) == bytes.size();
+    };
+
     if (!s.logOn(false))
         return;
     Program& p = s.program();
-    const CliRequest& r = s.request();
 
     // The readings are scaled with the unit's PT and CT ratios and sensing current, not the
     // program's defaults; these four are all the scaling needs, so no whole read.
@@ -97,9 +124,13 @@ void PollMeteringRows(CliSession& s) {
                 out += textRow(msecs, p.state) + QLatin1Char('\n');
             }
             s.prompts().clearProgressLine();
-            if (!WriteStdout(out.toUtf8())) {
-                s.outcome().fail(ExitOutput,
-                                 QStringLiteral("standard output could not be written"));
+            if (!emitRows(out.toUtf8())) {
+                s.outcome().fail(
+                    ExitOutput, rowFile.isOpen()
+                                    ? QStringLiteral("%1: %2").arg(
+                                          QDir::toNativeSeparators(r.output), rowFile.errorString())
+                                    : QStringLiteral("standard output could not be "
+                                                     "written"));
                 stop();
                 return;
             }

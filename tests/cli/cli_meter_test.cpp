@@ -5,7 +5,9 @@
 #include "settings/settings_store.h"
 #include "test_registry.h"
 
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -110,6 +112,39 @@ private slots:
                  1);
 #else
         QSKIP("sends SIGINT");
+#endif
+    }
+
+    // meter -o FILE: rows reach the file as they come, so even a killed run leaves every
+    // complete row and one header.
+    void rowsReachTheFileAsTheyCome() {
+#ifdef Q_OS_UNIX
+        auto unit = test::startUnit();
+        QVERIFY(unit);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("run.csv"));
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZVR100_PASSWORD"), QStringLiteral("zvr"));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(ZVR100_CLI_PATH),
+                      {QStringLiteral("--port"), unit->devicePath(), QStringLiteral("meter"),
+                       QStringLiteral("--csv"), QStringLiteral("-o"), path});
+        QVERIFY(process.waitForStarted(30000));
+        const auto contents = [&path] {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(contents().count('\n') >= 3, 60000);
+        process.kill();
+        QVERIFY(process.waitForFinished(30000));
+        const QByteArray written = contents();
+        QVERIFY(written.startsWith("Time,"));
+        QCOMPARE(written.count("Time,"), 1);
+        QVERIFY(written.endsWith('\n'));
+        QVERIFY(process.readAllStandardOutput().isEmpty());
+#else
+        QSKIP("kills the process");
 #endif
     }
 
