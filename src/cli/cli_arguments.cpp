@@ -103,6 +103,7 @@ struct CommandInfo {
     QList<Argument> arguments; // all required
     QStringList options;       // besides the unit options and --help
     UnitUse unit = UnitUse::Required;
+    bool repeats = false; // the arguments may be given again, as a whole, any number of times
 };
 
 const QList<CommandInfo>& commands() {
@@ -134,19 +135,27 @@ const QList<CommandInfo>& commands() {
          {QStringLiteral("output"), QStringLiteral("title"), QStringLiteral("serial"),
           QStringLiteral("comments")}},
         {QStringLiteral("get"),
-         QStringLiteral("Read one setting from the unit and print the value it reports."),
+         QStringLiteral("Read settings from the unit (GROUP PARAM, as many pairs as wanted, one "
+                        "logon) and print the values it reports, one per line. Nothing is "
+                        "printed unless every read succeeds."),
          {{QStringLiteral("GROUP"),
            QStringLiteral("Group code: cnf, sys, set, cnt, lim, reg, prt or vpf.")},
           {QStringLiteral("PARAM"), QStringLiteral("Parameter number in the group.")}},
-         {}},
+         {},
+         UnitUse::Required,
+         true},
         {QStringLiteral("set"),
-         QStringLiteral("Write one setting (the unit's integer, e.g. -1000) and print the value "
-                        "the unit reports. Not saved until 'save'."),
+         QStringLiteral("Write settings (the unit's integer, e.g. -1000; GROUP PARAM VALUE as "
+                        "many times as wanted, one logon, in order) and print the value the unit "
+                        "reports for each. The first refusal stops the rest. Not saved until "
+                        "'save'."),
          {{QStringLiteral("GROUP"),
            QStringLiteral("Group code: cnf, sys, set, cnt, lim, reg, prt or vpf.")},
           {QStringLiteral("PARAM"), QStringLiteral("Parameter number in the group.")},
           {QStringLiteral("VALUE"), QStringLiteral("Value in the unit's scale (an integer).")}},
-         {}},
+         {},
+         UnitUse::Required,
+         true},
         {QStringLiteral("save"),
          QStringLiteral("Commit the unit's working settings to its non-volatile memory."),
          {},
@@ -383,14 +392,19 @@ ParseResult ParseArguments(const QStringList& rawArgs) {
 
     const QStringList values = negatives.restore(parser.positionalArguments()).mid(1);
     const qsizetype wanted = command->arguments.size();
-    if (values.size() != wanted) {
+    const bool countFits = command->repeats
+                               ? !values.isEmpty() && wanted > 0 && values.size() % wanted == 0
+                               : values.size() == wanted;
+    if (!countFits) {
         QStringList names;
         for (const Argument& a : command->arguments)
             names << a.name;
         return usageError(
             QStringLiteral("%1 takes %2 (see '%3 %1 --help')")
                 .arg(command->name,
-                     wanted == 0 ? QStringLiteral("no arguments") : names.join(QLatin1Char(' ')),
+                     wanted == 0 ? QStringLiteral("no arguments")
+                                 : names.join(QLatin1Char(' ')) +
+                                       (command->repeats ? QStringLiteral(" [...]") : QString()),
                      kProgram));
     }
 
@@ -471,8 +485,11 @@ ParseResult ParseArguments(const QStringList& rawArgs) {
                 QStringLiteral("--field takes main or exciter, not '%1'").arg(r.field));
     }
     if (r.command == QLatin1String("get") || r.command == QLatin1String("set")) {
-        if (const std::optional<QString> problem = parseSetting(values, r))
-            return usageError(*problem);
+        for (qsizetype at = 0; at < values.size(); at += wanted) {
+            if (const std::optional<QString> problem = parseSetting(values.mid(at, wanted), r))
+                return usageError(*problem);
+            r.settings.append({r.group, r.param, r.value});
+        }
     }
     return result;
 }

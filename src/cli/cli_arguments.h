@@ -25,7 +25,13 @@ struct CliRequest {
     // report: title, serial number and comments of the user information.
     std::array<QString, 3> userInfo;
 
-    // get / set
+    // get / set: every GROUP PARAM [VALUE] given, in order; group, param and value hold the last
+    struct Setting {
+        int group = 0;
+        int param = 0;
+        qint32 value = 0;
+    };
+    QList<Setting> settings;
     int group = 0;
     int param = 0;
     qint32 value = 0;

@@ -29,57 +29,67 @@ bool printLine(CliSession& s, const QString& text) {
     return false;
 }
 
-// get GROUP PARAM: one ReadSetting; the value the unit reports.
+// get GROUP PARAM [...]: one ReadSetting each, in one logon; the values the unit reports,
+// printed only once all of them are read.
 void getSetting(CliSession& s) {
     const CliRequest& r = s.request();
     if (!s.logOn(false))
         return;
     Program& p = s.program();
-    const bool read = p.transfer.ReadSetting(r.group, r.param);
-    const QString command = SettingsTransfer::ReadCommand(r.group, r.param);
-    // A reply without this read's own value leaves the store as it was: nothing to print.
-    if (!read) {
-        const QString& reply = p.linkState.ReplyBuffer;
-        if (p.linkState.TimeoutCount > 0)
-            s.outcome().fail(ExitLinkFailure, QStringLiteral("no answer to '%1'").arg(command));
-        else if (reply.contains(QLatin1Char('?')) || reply.isEmpty())
-            s.outcome().fail(ExitRefused, QStringLiteral("the unit refused '%1'").arg(command));
-        else
-            s.outcome().fail(ExitRefused,
-                             QStringLiteral("the unit's reply to '%1' held no value").arg(command));
-        return;
+    QStringList lines;
+    for (const CliRequest::Setting& one : r.settings) {
+        const bool read = p.transfer.ReadSetting(one.group, one.param);
+        const QString command = SettingsTransfer::ReadCommand(one.group, one.param);
+        // A reply without this read's own value leaves the store as it was: nothing to print.
+        if (!read) {
+            const QString& reply = p.linkState.ReplyBuffer;
+            if (p.linkState.TimeoutCount > 0)
+                s.outcome().fail(ExitLinkFailure, QStringLiteral("no answer to '%1'").arg(command));
+            else if (reply.contains(QLatin1Char('?')) || reply.isEmpty())
+                s.outcome().fail(ExitRefused, QStringLiteral("the unit refused '%1'").arg(command));
+            else
+                s.outcome().fail(
+                    ExitRefused,
+                    QStringLiteral("the unit's reply to '%1' held no value").arg(command));
+            return;
+        }
+        lines << QString::number(p.store.value(one.group, one.param));
     }
-    printLine(s, QString::number(p.store.value(r.group, r.param)));
+    printLine(s, lines.join(QLatin1Char('\n')));
 }
 
-// set GROUP PARAM VALUE: one EditSetting; the value the unit reports back.
+// set GROUP PARAM VALUE [...]: one EditSetting each, in order; the value the unit reports back
+// for each as it is taken. The first that is not taken ends the run.
 void setSetting(CliSession& s) {
     const CliRequest& r = s.request();
     if (!s.logOn(false))
         return;
     Program& p = s.program();
-    // A PT ratio edit also writes the sensing ratio, which is worked out from both ratios in the
-    // store: they must be the unit's before the edit, not the program's defaults.
-    if (r.group == GroupCnf && (r.param == 14 || r.param == 17)) {
-        for (int ratio : {14, 17}) {
-            if (!p.transfer.ReadSetting(GroupCnf, ratio)) {
-                s.outcome().fail(ExitLinkFailure,
-                                 QStringLiteral("could not read '%1' before the edit")
-                                     .arg(SettingsTransfer::ReadCommand(GroupCnf, ratio)));
-                return;
+    for (const CliRequest::Setting& one : r.settings) {
+        // A PT ratio edit also writes the sensing ratio, which is worked out from both ratios in
+        // the store: they must be the unit's before the edit, not the program's defaults.
+        if (one.group == GroupCnf && (one.param == 14 || one.param == 17)) {
+            for (int ratio : {14, 17}) {
+                if (!p.transfer.ReadSetting(GroupCnf, ratio)) {
+                    s.outcome().fail(ExitLinkFailure,
+                                     QStringLiteral("could not read '%1' before the edit")
+                                         .arg(SettingsTransfer::ReadCommand(GroupCnf, ratio)));
+                    return;
+                }
             }
         }
+        const bool taken = p.transfer.EditSetting(one.group, one.param, one.value);
+        const QString command = SettingsTransfer::EditCommand(one.group, one.param, one.value);
+        if (!taken) {
+            if (p.linkState.TimeoutCount > 0 || !p.linkState.isCommOpen())
+                s.outcome().fail(ExitLinkFailure, QStringLiteral("no answer to '%1'").arg(command));
+            else
+                s.outcome().fail(ExitRefused, QStringLiteral("the unit refused '%1'").arg(command));
+            return;
+        }
+        if (!printLine(s, QString::number(p.store.value(one.group, one.param))))
+            return;
     }
-    const bool taken = p.transfer.EditSetting(r.group, r.param, r.value);
-    const QString command = SettingsTransfer::EditCommand(r.group, r.param, r.value);
-    if (!taken) {
-        if (p.linkState.TimeoutCount > 0 || !p.linkState.isCommOpen())
-            s.outcome().fail(ExitLinkFailure, QStringLiteral("no answer to '%1'").arg(command));
-        else
-            s.outcome().fail(ExitRefused, QStringLiteral("the unit refused '%1'").arg(command));
-        return;
-    }
-    printLine(s, QString::number(p.store.value(r.group, r.param)));
 }
 
 // save: "Save all", as the EEPROM button does.

@@ -55,6 +55,34 @@ private slots:
         QCOMPARE(back.out, QByteArray("-1000\n"));
     }
 
+    // Several settings in one logon: get prints them all or nothing; set goes in order and stops
+    // at the first refusal.
+    void severalSettingsInOneLogon() {
+        auto unit = test::startUnit();
+        QVERIFY(unit);
+        unit->setValue(GroupReg, 4, 1234);
+        unit->setValue(GroupSet, 2, 1210);
+        const CliRun got = runCli(withPort(*unit, {"get", "reg", "4", "set", "2"}));
+        QCOMPARE(got.exitCode, 0);
+        QCOMPARE(got.out, QByteArray("1234\n1210\n"));
+        QCOMPARE(unit->commandTexts().filter(QStringLiteral("gf-ver")).size(), 1); // one logon
+
+        unit->setFaults(sim::Faults{.reject = {QStringLiteral("Read set 2=")}});
+        const CliRun half = runCli(withPort(*unit, {"get", "reg", "4", "set", "2"}));
+        QCOMPARE(half.exitCode, 1);
+        QVERIFY(half.out.isEmpty());
+
+        unit->setFaults(sim::Faults{.reject = {QStringLiteral("Edit prt")}});
+        unit->clearLog();
+        const CliRun set = runCli(
+            withPort(*unit, {"set", "reg", "4", "1500", "prt", "12", "115", "set", "2", "1200"}));
+        QCOMPARE(set.exitCode, 1);
+        QCOMPARE(set.out, QByteArray("1500\n"));
+        QCOMPARE(unit->value(GroupReg, 4), 1500);
+        QVERIFY(!unit->commandTexts().contains(QStringLiteral("Edit set 2=1200")));
+        QCOMPARE(runCli(withPort(*unit, {"get", "reg", "4", "set"})).exitCode, 2);
+    }
+
     // Editing a PT ratio also writes the sensing ratio, from the unit's ratios (not defaults).
     void ratioEditWritesSensingRatio() {
         auto unit = test::startUnit();
