@@ -40,8 +40,9 @@ const std::map<QString, QCommandLineOption>& allOptions() {
                             QStringLiteral("FILE"))},
         {QStringLiteral("calibration"),
          QCommandLineOption(QStringLiteral("calibration"),
-                            QStringLiteral("The backup's calibration file (..._calibration.txt): "
-                                           "its values are sent too."),
+                            QStringLiteral("A calibration file (..._calibration.txt): restore "
+                                           "sends its values too; read writes the unit's "
+                                           "calibration values to it."),
                             QStringLiteral("FILE"))},
         {QStringLiteral("yes"),
          QCommandLineOption({QStringLiteral("y"), QStringLiteral("yes")},
@@ -110,9 +111,10 @@ const QList<CommandInfo>& commands() {
     static const QList<CommandInfo> list = {
         {QStringLiteral("read"),
          QStringLiteral("Log on, read every setting of the unit and write them as a settings file "
-                        "(.DS1), to standard output unless -o is given."),
+                        "(.DS1), to standard output unless -o is given; with --calibration FILE "
+                        "the calibration values too, in the upload backup's format."),
          {},
-         {QStringLiteral("output")}},
+         {QStringLiteral("output"), QStringLiteral("calibration")}},
         {QStringLiteral("write"),
          QStringLiteral("Load a settings file as File > Open does, show its differences from the "
                         "unit, then (after yes) send its eight blocks and commit with Save all."),

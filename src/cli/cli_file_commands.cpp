@@ -8,6 +8,7 @@
 #include "files/settings_file_commands.h"
 #include "files/text_print_out.h"
 #include "firmware/firmware_upload.h"
+#include "firmware/setting_ranges.h"
 #include "firmware/upload_backup.h"
 #include "settings/setting_groups.h"
 
@@ -75,9 +76,38 @@ bool outputUsable(CliSession& s) {
 } // namespace
 
 void ReadSettingsFile(CliSession& s) {
+    const CliRequest& r = s.request();
+    QString error;
+    if (!r.calibration.isEmpty() && !OutputUsable(r.calibration, &error)) {
+        s.outcome().fail(ExitOutput, error);
+        return;
+    }
     if (!outputUsable(s) || !s.logOn(true))
         return;
-    writeOutput(s, SettingsFileContents(s.program().store), s.request().output);
+    Program& p = s.program();
+    // The calibration group is never in the store: read as the upload reads it, all or nothing.
+    QByteArray calibration;
+    if (!r.calibration.isEmpty()) {
+        FirmwareUpload reader(p.link, p.state, p.controls, s.host(), {});
+        const int cal = SettingRanges::kCalibrationGroup;
+        for (int param = 1; param <= SettingRanges::paramCount(cal); ++param) {
+            reader.ReadRangeValue(cal, param);
+            if (!reader.ranges().at(cal, param).read) {
+                const QString command =
+                    SettingRanges::readCommand(cal) + QString::number(param) + QLatin1Char('=');
+                s.outcome().fail(
+                    p.linkState.isCommOpen() && p.linkState.TimeoutCount == 0 ? ExitRefused
+                                                                              : ExitLinkFailure,
+                    QStringLiteral("no value for '%1'; nothing was written").arg(command));
+                return;
+            }
+        }
+        calibration = UploadBackup::CalibrationText(reader.ranges(), p.state.VersionInfo[2],
+                                                    QDateTime::currentDateTime())
+                          .toLatin1();
+    }
+    if (writeOutput(s, SettingsFileContents(p.store), r.output) && !calibration.isEmpty())
+        writeOutput(s, calibration, r.calibration);
 }
 
 void DiffSettingsFile(CliSession& s) {

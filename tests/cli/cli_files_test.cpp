@@ -4,7 +4,6 @@
 #include "cli_process.h"
 #include "files/settings_file.h"
 #include "firmware/setting_ranges.h"
-#include "firmware/upload_backup.h"
 #include "program_fixture.h"
 #include "settings/settings_store.h"
 #include "test_registry.h"
@@ -186,21 +185,26 @@ private slots:
         commissioned(*source);
         source->setValue(9, 2, 600);
         source->setValue(9, 12, -37);
-        SettingRanges ranges;
-        for (int g = 1; g <= SettingRanges::kGroupCount; ++g)
-            for (int p = 1; p <= SettingRanges::paramCount(g); ++p) {
-                ranges.at(g, p).value = source->value(g, p);
-                ranges.at(g, p).read = true;
-            }
-        UploadBackup backup;
-        QVERIFY(backup.Write(ranges, QStringLiteral("1.04.02"), QDateTime::currentDateTime(),
-                             dir.filePath(QStringLiteral("backups"))));
+        // The backup as the command line reads it: settings and calibration.
+        const QString settingsFile = dir.filePath(QStringLiteral("b.DS1"));
+        const QString calibrationFile = dir.filePath(QStringLiteral("b_calibration.txt"));
+        const CliRun read = runCli({QStringLiteral("--port"), source->devicePath(),
+                                    QStringLiteral("read"), QStringLiteral("-o"), settingsFile,
+                                    QStringLiteral("--calibration"), calibrationFile});
+        QCOMPARE(read.exitCode, 0);
+        {
+            QFile f(calibrationFile);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QByteArray text = f.readAll();
+            QVERIFY2(text.contains("cal 2=600\r\n") && text.contains("cal 12=-37\r\n"),
+                     text.constData());
+        }
 
         auto target = test::startUnit();
         QVERIFY(target);
         const QStringList args = {QStringLiteral("--port"),        target->devicePath(),
-                                  QStringLiteral("restore"),       backup.settingsFile(),
-                                  QStringLiteral("--calibration"), backup.calibrationFile(),
+                                  QStringLiteral("restore"),       settingsFile,
+                                  QStringLiteral("--calibration"), calibrationFile,
                                   QStringLiteral("--yes")};
         const CliRun run = runCli(args);
         QVERIFY2(run.exitCode == 0, qPrintable(run.errLines.join(QLatin1Char('\n'))));
