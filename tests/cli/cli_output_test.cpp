@@ -36,6 +36,10 @@ private slots:
         QTest::newRow("report -o onto a folder")
             << QStringList{"report", "-o", "%DIR%"} << QString() << false << "is a folder";
 #ifdef Q_OS_LINUX
+        // A full disk, as the kernel offers one (a bare build root may lack the device).
+        const QFileInfo full(QStringLiteral("/dev/full"));
+        if (!full.exists() || full.isFile())
+            return;
         QTest::newRow("report -o onto a full device")
             << QStringList{"report", "-o", "/dev/full"} << QString() << true << "No space left";
         QTest::newRow("get to a full standard output")
