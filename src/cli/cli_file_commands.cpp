@@ -93,8 +93,7 @@ void ReadSettingsFile(CliSession& s) {
         for (int param = 1; param <= SettingRanges::paramCount(cal); ++param) {
             reader.ReadRangeValue(cal, param);
             if (!reader.ranges().at(cal, param).read) {
-                const QString command =
-                    SettingRanges::readCommand(cal) + QString::number(param) + QLatin1Char('=');
+                const QString command = SettingRanges::readCommand(cal, param);
                 s.outcome().fail(
                     p.linkState.isCommOpen() && p.linkState.TimeoutCount == 0 ? ExitRefused
                                                                               : ExitLinkFailure,

@@ -107,13 +107,7 @@ void FirmwareUpload::UploadEmbeddedSoftware() {
     if (CalibrationCorrupt || !UploadPortOpened)
         return;
     if (ReadIncomplete) {
-        const RangeValue* unread = nullptr;
-        for (int g = 1; g <= SettingRanges::kGroupCount && !unread; ++g)
-            for (int p = 1; p <= SettingRanges::paramCount(g) && !unread; ++p)
-                if (UnreadCommand ==
-                    SettingRanges::readCommand(g) + QString::number(p) + QLatin1Char('='))
-                    unread = &ranges_.at(g, p);
-        prompts.messageBox(unread && unread->unanswered
+        prompts.messageBox(unreadSilent_
                                ? kNotAnswered +
                                      QStringLiteral(" (No answer to \"%1\".)").arg(UnreadCommand)
                                : kNotRead.arg(UnreadCommand),
@@ -252,8 +246,7 @@ QString FirmwareUpload::QueryFirmwareVersion() {
 }
 
 void FirmwareUpload::ReadRangeValue(int group, int param) {
-    const QString command =
-        SettingRanges::readCommand(group) + QString::number(param) + QLatin1Char('=');
+    const QString command = SettingRanges::readCommand(group, param);
     const QString reply = link_.SendCommand(command, kPrompt, link_.state().DefaultTimeout);
     RangeValue& r = ranges_.at(group, param);
     if (const std::optional<QString> value = CommandLink::EchoedValue(reply, command)) {
@@ -286,8 +279,8 @@ void FirmwareUpload::ReadAndCheck(bool beforeLoader) {
             const RangeValue& r = ranges_.at(g, p);
             if (r.read && !r.inRange())
                 ReadRangeValue(g, p);
-            const QString command =
-                SettingRanges::readCommand(g) + QString::number(p) + QLatin1Char('=');
+            const QString command = SettingRanges::readCommand(g, p);
+            unreadSilent_ = r.unanswered;
             if (r.unanswered) {
                 // A silent unit would cost a time-out per parameter; what is missing now
                 // cannot be restored anyway.
@@ -404,18 +397,13 @@ bool FirmwareUpload::verifyRestore(const SettingRanges& saved) {
     if (ReadIncomplete)
         return false;
     QList<std::pair<int, int>> extras;
-    RestoreDifferences = compareWithSaved(saved, &extras);
+    QStringList lines;
+    RestoreDifferences = compareWithSaved(saved, &extras, &lines);
     if (!extras.isEmpty()) {
-        QStringList lines;
-        for (const QString& line : RestoreDifferences)
-            for (const auto& [g, p] : extras)
-                if (line.startsWith(SettingRanges::readCommand(g) + QString::number(p) +
-                                    QLatin1Char('=')))
-                    lines << line;
         if (prompts.messageBox(kExtrasQuestion.arg(lines.join(QLatin1Char('\n'))), kTitle,
                                MsgIcon::Question, MsgButtons::YesNo) == MsgAnswer::Yes) {
             sendBackExtras(saved, extras);
-            RestoreDifferences = compareWithSaved(saved, nullptr);
+            RestoreDifferences = compareWithSaved(saved);
         }
     }
     return true;
@@ -438,13 +426,10 @@ bool FirmwareUpload::RestoreBackup(const QString& settingsFile, const QString& c
             const RangeValue& r = ranges_.at(g, p);
             if (!r.read || r.inRange())
                 continue;
-            const bool restored = g == kCal || SettingRanges::isUserSetting(g, p) ||
-                                  SettingRanges::isStyleSetting(g, p);
-            if (!restored)
+            if (!SettingRanges::isRestored(g, p))
                 continue;
             prompts.messageBox(
-                kBackupOutOfLimits
-                    .arg(SettingRanges::readCommand(g) + QString::number(p) + QLatin1Char('='))
+                kBackupOutOfLimits.arg(SettingRanges::readCommand(g, p))
                     .arg(FormatGeneral(r.value), FormatGeneral(r.min), FormatGeneral(r.max)),
                 kTitle, MsgIcon::Exclamation);
             return false;
@@ -496,7 +481,8 @@ bool FirmwareUpload::RestoreBackup(const QString& settingsFile, const QString& c
 }
 
 QStringList FirmwareUpload::compareWithSaved(const SettingRanges& saved,
-                                             QList<std::pair<int, int>>* extras) {
+                                             QList<std::pair<int, int>>* extras,
+                                             QStringList* extraLines) {
     QStringList lines;
     for (int g = 1; g <= SettingRanges::kGroupCount; ++g) {
         for (int p = 1; p <= SettingRanges::paramCount(g); ++p) {
@@ -504,15 +490,17 @@ QStringList FirmwareUpload::compareWithSaved(const SettingRanges& saved,
             const RangeValue& after = ranges_.at(g, p);
             if (!before.read || (after.read && after.value == before.value))
                 continue;
-            lines << QStringLiteral("%1%2=  before %3  after %4")
-                         .arg(SettingRanges::readCommand(g))
-                         .arg(p)
-                         .arg(FormatGeneral(before.value),
-                              after.read ? FormatGeneral(after.value) : QStringLiteral("no value"));
-            const bool restored = g == kCal || SettingRanges::isUserSetting(g, p) ||
-                                  SettingRanges::isStyleSetting(g, p);
-            if (!restored && extras)
+            const QString line =
+                QStringLiteral("%1  before %2  after %3")
+                    .arg(SettingRanges::readCommand(g, p), FormatGeneral(before.value),
+                         after.read ? FormatGeneral(after.value) : QStringLiteral("no value"));
+            lines << line;
+            if (SettingRanges::isRestored(g, p))
+                continue;
+            if (extras)
                 extras->append({g, p});
+            if (extraLines)
+                *extraLines << line;
         }
     }
     return lines;

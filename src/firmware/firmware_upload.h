@@ -161,8 +161,11 @@ private:
     QProcessEnvironment loaderEnvironment() const;
     // False when the unit did not take the value (refused, or silent: see restoreAborted_).
     bool writeSaved(int group, int param);
-    // The parameters whose value now differs from what was read before the loader.
-    QStringList compareWithSaved(const SettingRanges& saved, QList<std::pair<int, int>>* extras);
+    // One line per parameter whose value now differs from saved; those the restore does not send
+    // back itself go to extras (and their lines to extraLines) as well.
+    QStringList compareWithSaved(const SettingRanges& saved,
+                                 QList<std::pair<int, int>>* extras = nullptr,
+                                 QStringList* extraLines = nullptr);
     void sendBackExtras(const SettingRanges& saved, const QList<std::pair<int, int>>& extras);
     // After a restore: everything read again and compared with saved (the settings outside the
     // restore lists offered back first); RestoreDifferences holds what still differs. False when
@@ -187,6 +190,8 @@ private:
     // The read-and-check pass asks for a style number and shows the calibration error form (not
     // while a backup is restored: the backup has the values).
     bool askQuestions_ = true;
+    // The parameter UnreadCommand names got no answer at all (rather than a refusal).
+    bool unreadSilent_ = false;
 };
 
 } // namespace zvr

@@ -61,6 +61,15 @@ QString SettingRanges::readCommand(int group) {
            QLatin1Char(' ');
 }
 
+QString SettingRanges::readCommand(int group, int param) {
+    return readCommand(group) + QString::number(param) + QLatin1Char('=');
+}
+
+bool SettingRanges::isRestored(int group, int param) {
+    return group == kCalibrationGroup || isUserSetting(group, param) ||
+           isStyleSetting(group, param);
+}
+
 QString SettingRanges::editCommand(int group) {
     return QStringLiteral("EDIT ") + QLatin1String(validGroup(group) ? kGroups[group].code : "") +
            QLatin1Char(' ');

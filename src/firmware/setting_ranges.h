@@ -39,6 +39,8 @@ public:
     static int paramCount(int group);
     // "READ CNF ", "EDIT CAL "...
     static QString readCommand(int group);
+    // "READ CNF 11=": one parameter's whole read command.
+    static QString readCommand(int group, int param);
     static QString editCommand(int group);
     // Parameters the person may set (written back after the upload), groups 1..8.
     static const QList<int>& userSettings(int group);
@@ -46,6 +48,8 @@ public:
     // cnf 6, 7, 9 and 10: they follow the unit's style (1 A or 5 A sensing current).
     static const QList<int>& styleSettings();
     static bool isStyleSetting(int group, int param);
+    // What the upload sends back after the loader: user, style and calibration settings.
+    static bool isRestored(int group, int param);
 
     SettingRanges() { InitSettingRanges(); }
 
