@@ -8,7 +8,8 @@
 // command, and nothing is changed on it.
 //
 // For trying the program's handling of a loader that fails, ZVR100_LOADER_FAULT makes it fail
-// before it installs anything: "exit:N" ends it with exit code N, "crash" aborts it.
+// before it installs anything: "exit:N" ends it with exit code N, "crash" aborts it, "hang"
+// waits for ever without writing anything (until it is killed).
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -93,6 +94,11 @@ int main(int argc, char** argv) {
         err() << "EmbeddedProgramLoader: crashing as asked (ZVR100_LOADER_FAULT).\n";
         err().flush();
         std::abort();
+    }
+    if (fault == QLatin1String("hang")) {
+        err() << "EmbeddedProgramLoader: hanging as asked (ZVR100_LOADER_FAULT).\n";
+        err().flush();
+        return app.exec();
     }
     if (fault.startsWith(QLatin1String("exit:"))) {
         err() << "EmbeddedProgramLoader: failing as asked (ZVR100_LOADER_FAULT).\n";

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace zvr {
@@ -20,9 +21,14 @@ WaitBoxForm::WaitBoxForm(WaitBoxState& state, QWidget* parent) : QDialog(parent)
     progressBar1_->setMinimum(0);
     progressBar1_->setMinimumWidth(280);
 
+    stopButton_ = new QPushButton;
+    stopButton_->setObjectName(QStringLiteral("btnStop"));
+    connect(stopButton_, &QPushButton::clicked, &state_, &WaitBoxState::requestStop);
+
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label_);
     layout->addWidget(progressBar1_);
+    layout->addWidget(stopButton_, 0, Qt::AlignRight);
 
     connect(&state_, &WaitBoxState::changed, this, &WaitBoxForm::paint);
     paint();
@@ -37,6 +43,8 @@ void WaitBoxForm::paint() {
     progressBar1_->setMaximum(state_.progressMaximum());
     progressBar1_->setValue(state_.progress());
     progressBar1_->setVisible(state_.progressVisible());
+    stopButton_->setText(state_.stopText());
+    stopButton_->setVisible(!state_.stopText().isEmpty());
     // Shown without waiting: the caller goes on with its transfer.
     if (state_.isVisible() && !isVisible())
         show();

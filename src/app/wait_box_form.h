@@ -4,13 +4,15 @@
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 namespace zvr {
 
 class WaitBoxState;
 
 // The modeless "Please wait" box of long transfers. It paints a WaitBoxState and shows or hides
-// itself as the state says; the person cannot close it, only the program hides it.
+// itself as the state says; the person cannot close it, only the program hides it. While the
+// state offers a stop, a button passes the request on.
 class WaitBoxForm : public QDialog {
     Q_OBJECT
 public:
@@ -29,6 +31,7 @@ private:
     WaitBoxState& state_;
     QLabel* label_;
     QProgressBar* progressBar1_;
+    QPushButton* stopButton_;
 };
 
 } // namespace zvr

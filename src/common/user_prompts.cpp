@@ -39,6 +39,13 @@ void WaitBoxState::show() {
     emit changed();
 }
 
+void WaitBoxState::setStopText(const QString& text) {
+    if (stopText_ == text)
+        return;
+    stopText_ = text;
+    emit changed();
+}
+
 void WaitBoxState::hide() {
     if (!visible_)
         return;

@@ -22,6 +22,8 @@ public:
     int progressMaximum() const { return progressMaximum_; }
     bool progressVisible() const { return progressVisible_; }
     bool isVisible() const { return visible_; }
+    // The text of the box's stop button; empty when what runs cannot be stopped.
+    QString stopText() const { return stopText_; }
 
     void setCaption(const QString& caption);
     void setProgress(int value);
@@ -30,9 +32,13 @@ public:
     void setProgressVisible(bool visible);
     void show();
     void hide();
+    void setStopText(const QString& text);
+    // The person pressed the stop button; whoever runs the work decides what that means.
+    void requestStop() { emit stopRequested(); }
 
 signals:
     void changed();
+    void stopRequested();
 
 private:
     QString caption_ = kDefaultCaption;
@@ -40,6 +46,7 @@ private:
     int progressMaximum_ = 100;
     bool progressVisible_ = false;
     bool visible_ = false;
+    QString stopText_;
 };
 
 // Everything logic says to, or asks of, the person goes through here. The program answers with

@@ -130,10 +130,15 @@ void FirmwareUpload::runLoader() {
     WaitBoxState& wait = prompts.waitBox();
     wait.setCaption(kWaitingCaption);
     wait.setProgressVisible(false);
+    wait.setStopText(kStopLoaderButton);
     wait.show();
     qCInfo(lcUpload) << "starting" << loaderPath_;
-    const ShellWaitResult run = ShellWait(loaderPath_, loaderEnvironment());
+    const ShellWaitResult run = ShellWait(loaderPath_, loaderEnvironment(), &wait, [&prompts] {
+        return prompts.messageBox(kStopLoaderQuestion, kTitle, MsgIcon::Exclamation,
+                                  MsgButtons::YesNo, 1) == MsgAnswer::Yes;
+    });
     wait.hide();
+    wait.setStopText({});
     wait.setCaption(WaitBoxState::kDefaultCaption);
 
     switch (run.outcome) {
@@ -146,12 +151,13 @@ void FirmwareUpload::runLoader() {
         return;
     case ShellWaitResult::Outcome::Ended:
         qCInfo(lcUpload) << "loader ended, exit code" << run.exitCode
-                         << (run.crashed ? "(crashed)" : "");
+                         << (run.crashed ? "(crashed)" : "") << (run.stopped ? "(stopped)" : "");
         // A loader that failed may have left the unit half-programmed: resetting and writing to
         // it now could only make things worse.
-        if (run.crashed || run.exitCode != 0) {
-            const QString how = run.crashed ? QStringLiteral("it crashed")
-                                            : QStringLiteral("exit code %1").arg(run.exitCode);
+        if (run.stopped || run.crashed || run.exitCode != 0) {
+            const QString how = run.stopped   ? QStringLiteral("it was stopped")
+                                : run.crashed ? QStringLiteral("it crashed")
+                                              : QStringLiteral("exit code %1").arg(run.exitCode);
             prompts.messageBox(kLoaderFailed.arg(how, backupPlace()), kTitle, MsgIcon::Exclamation);
             return;
         }

@@ -97,6 +97,13 @@ public:
         "Send it again once the unit answers.\n\nBackup: %1");
     static inline const QString kWaitingCaption =
         QStringLiteral("Waiting for the embedded software loader to finish...");
+    // The wait box's button while the loader runs, and the question it asks first.
+    static inline const QString kStopLoaderButton = QStringLiteral("Stop the loader");
+    static inline const QString kStopLoaderQuestion = QStringLiteral(
+        "Stop the embedded software loader now?\n\nA loader stopped while it writes may leave "
+        "the ZVR-100 without working embedded software; stop it only when it has plainly stopped "
+        "making progress. Nothing more is sent to the unit afterwards, and the settings read "
+        "before the upload stay in the backup.");
 
     // The loader's name in the program's own folder.
     static QString LoaderFileName();

@@ -1,5 +1,7 @@
 #include "firmware/shell_wait.h"
 
+#include "common/user_prompts.h"
+
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -7,7 +9,8 @@
 
 namespace zvr {
 
-ShellWaitResult ShellWait(const QString& programPath, const QProcessEnvironment& environment) {
+ShellWaitResult ShellWait(const QString& programPath, const QProcessEnvironment& environment,
+                          WaitBoxState* stopFrom, const std::function<bool()>& confirmStop) {
     ShellWaitResult result;
     const QFileInfo info(programPath);
     if (!info.isFile() || !info.isExecutable()) {
@@ -38,9 +41,20 @@ ShellWaitResult ShellWait(const QString& programPath, const QProcessEnvironment&
                      [&](int exitCode, QProcess::ExitStatus status) {
                          ended = true;
                          result.exitCode = exitCode;
-                         result.crashed = status == QProcess::CrashExit;
+                         result.crashed = status == QProcess::CrashExit && !result.stopped;
                          loop.quit();
                      });
+    if (stopFrom) {
+        QObject::connect(stopFrom, &WaitBoxState::stopRequested, &loop, [&] {
+            if (ended || failedToStart || (confirmStop && !confirmStop()))
+                return;
+            // The question may have waited while the program ended on its own.
+            if (process->state() == QProcess::NotRunning)
+                return;
+            result.stopped = true;
+            process->kill();
+        });
+    }
     process->start();
     // Both may already have been reported from inside start().
     if (!failedToStart && !ended)

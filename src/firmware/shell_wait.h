@@ -3,7 +3,11 @@
 #include <QProcessEnvironment>
 #include <QString>
 
+#include <functional>
+
 namespace zvr {
+
+class WaitBoxState;
 
 // How a program run by ShellWait went.
 struct ShellWaitResult {
@@ -15,7 +19,8 @@ struct ShellWaitResult {
     Outcome outcome = Outcome::NotStarted;
     int exitCode = 0;
     bool crashed = false;
-    QString error; // why it did not start
+    bool stopped = false; // ended because the person asked for it
+    QString error;        // why it did not start
 
     bool started() const { return outcome != Outcome::NotStarted; }
 };
@@ -24,8 +29,11 @@ struct ShellWaitResult {
 // given environment, and waits without a time limit until it ends. The wait runs the event
 // loop, so the window keeps painting and the wait box keeps saying what is going on. A program
 // still running when the application leaves is never killed: it may be writing to the unit.
+// With a wait box, its stop button is offered while the program runs: a press that confirmStop
+// agrees to ends the program (a program that hangs would otherwise be waited for forever).
 ShellWaitResult
 ShellWait(const QString& programPath,
-          const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+          const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+          WaitBoxState* stopFrom = nullptr, const std::function<bool()>& confirmStop = {});
 
 } // namespace zvr

@@ -429,6 +429,9 @@ private slots:
         QTest::newRow("loader crashed")
             << "crash" << upTo(FirmwareUpload::kLoaderFailed, "%2").arg(u"it crashed"_s) << true
             << true << false;
+        QTest::newRow("loader hangs, stopped")
+            << "hang" << upTo(FirmwareUpload::kLoaderFailed, "%2").arg(u"it was stopped"_s) << true
+            << true << false;
         QTest::newRow("? to restore edits")
             << "reject edits" << upTo(FirmwareUpload::kRestoreDiffers, "%1") << true << true
             << true;
@@ -463,11 +466,24 @@ private slots:
                         }
                     });
         });
-        const bool loaderFault = fault == QLatin1String("crash") || fault.startsWith(u"exit:"_s);
+        const bool loaderFault = fault == QLatin1String("crash") ||
+                                 fault == QLatin1String("hang") || fault.startsWith(u"exit:"_s);
         if (loaderFault)
             qputenv("ZVR100_LOADER_FAULT", fault.toLatin1());
+        // A loader that hangs is stopped the way a person would: the wait box's button, then Yes.
+        WaitBoxState& wait = prompts.waitBox();
+        bool stopPressed = false;
+        if (fault == QLatin1String("hang"))
+            connect(&wait, &WaitBoxState::changed, this, [&wait, &stopPressed] {
+                if (!stopPressed && wait.isVisible() && !wait.stopText().isEmpty()) {
+                    stopPressed = true;
+                    QTimer::singleShot(0, &wait, &WaitBoxState::requestStop);
+                }
+            });
         upload->UploadEmbeddedSoftware();
         qunsetenv("ZVR100_LOADER_FAULT");
+        disconnect(&wait, &WaitBoxState::changed, this, nullptr);
+        QVERIFY(wait.stopText().isEmpty());
 
         const QStringList sent = log();
         QVERIFY2(prompts.texts().last().startsWith(message), qPrintable(prompts.texts().last()));
@@ -495,8 +511,14 @@ private slots:
         startUnit([&fieldType](sim::SimulatedUnit& u) {
             fieldType = u.value(1, 3) == 1 ? 0 : 1;
             u.setValue(1, 3, fieldType);
+            u.setValue(2, 18, 1);
         });
         upload->UploadEmbeddedSoftware();
+
+        // The backup holds what the unit held, not a default of the program's.
+        SettingsStore backedUp;
+        QVERIFY(LoadZVR100DataFromFile(backedUp, upload->backup().settingsFile()));
+        QCOMPARE(backedUp.value(2, 18), 1);
 
         const QStringList texts = prompts.texts();
         const QString question = texts.value(texts.size() - 2);
@@ -504,8 +526,10 @@ private slots:
                      FirmwareUpload::kExtrasQuestion.indexOf(QLatin1String("%1")))),
                  qPrintable(texts.join(QLatin1Char('|'))));
         QVERIFY(question.contains(QStringLiteral("READ CNF 3=  before %1").arg(fieldType)));
+        QVERIFY(question.contains(QStringLiteral("READ SYS 18=  before 1")));
         QCOMPARE(unit->value(1, 3), fieldType);
         QCOMPARE(unit->savedValue(1, 3), fieldType);
+        QCOMPARE(unit->savedValue(2, 18), 1);
         QVERIFY(texts.last().startsWith(FirmwareUpload::kFinished.left(
             FirmwareUpload::kFinished.indexOf(QLatin1String("%1")))));
         QCOMPARE(prompts.messages.last().icon, MsgIcon::Information);
