@@ -120,8 +120,7 @@ int benchReadAll() {
     QStringList commands;
     for (int g = kFirstGroup; g <= kLastStoredGroup; ++g) {
         for (int p : settingGroup(g).logonReads)
-            commands
-                << QStringLiteral("Read %1 %2=").arg(QLatin1String(settingGroup(g).code)).arg(p);
+            commands << QStringLiteral("Read %1 %2=").arg(settingGroup(g).code).arg(p);
     }
 
     // One exchange first so that the line is settled before timing starts.

@@ -1,8 +1,6 @@
 #include "sim/unit_model.h"
 
-#include "firmware/setting_ranges.h"
-
-#include "settings/setting_groups.h"
+#include "sim/unit_data.h"
 
 #include <QRegularExpression>
 
@@ -12,6 +10,10 @@ namespace zvr::sim {
 
 namespace {
 
+using unit_data::kCalibrationGroup;
+using unit_data::kFirstGroup;
+using unit_data::kGroupCount;
+constexpr int kLastStoredGroup = unit_data::kLastUserGroup;
 constexpr int kSetGroup = 3;
 constexpr int kBandLow = 3;  // set 3: lower set-point limit, tenths of a volt
 constexpr int kBandHigh = 4; // set 4: upper set-point limit
@@ -76,7 +78,7 @@ UnitModel::UnitModel(int sensingCurrent) {
 }
 
 int UnitModel::paramCount(int group) {
-    return isValidGroup(group) ? settingGroup(group).unitSize : 0;
+    return unit_data::paramCount(group);
 }
 
 qint32 UnitModel::factoryValue(int group, int param) const {
@@ -91,8 +93,7 @@ qint32 UnitModel::factoryValue(int group, int param) const {
         const double band = std::llround(v * factoryValue(kRegGroup, kBandPercent) / 10000.0);
         return static_cast<qint32>(param == kBandLow ? v - band : v + band);
     }
-    const QList<qint32>& initial = settingGroup(group).initial;
-    return param <= initial.size() ? initial[param - 1] : 0;
+    return unit_data::factoryValue(group, param);
 }
 
 void UnitModel::loadFactoryUserSettings() {
@@ -120,14 +121,7 @@ void UnitModel::loadGainSet(int set) {
 }
 
 bool UnitModel::withinLimits(int group, int param, qint64 v) {
-    if (!validParam(group, param))
-        return false;
-    // The unit's limits are the ones the upload checks against: one table for both.
-    static const SettingRanges ranges;
-    if (group > SettingRanges::kGroupCount || param > SettingRanges::paramCount(group))
-        return v >= -100000 && v <= 100000;
-    const RangeValue& r = ranges.at(group, param);
-    return static_cast<double>(v) >= r.min && static_cast<double>(v) <= r.max;
+    return unit_data::withinLimits(group, param, v);
 }
 
 qint32 UnitModel::value(int group, int param) const {
@@ -192,7 +186,7 @@ QByteArray UnitModel::readEditCommand(const QByteArray& line, bool& handled) {
     const QRegularExpressionMatch m = re.match(QString::fromLatin1(line));
     if (!m.hasMatch())
         return {};
-    const int group = groupFromCode(m.captured(2));
+    const int group = unit_data::groupFromCode(m.captured(2));
     const int param = m.captured(3).toInt();
     if (group == 0 || !validParam(group, param))
         return {};

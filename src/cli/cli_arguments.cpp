@@ -82,6 +82,12 @@ const std::map<QString, QCommandLineOption>& allOptions() {
          QCommandLineOption(QStringLiteral("csv"),
                             QStringLiteral("CSV with the numbers and a header instead of the "
                                            "display texts."))},
+        {QStringLiteral("format"),
+         QCommandLineOption(QStringLiteral("format"),
+                            QStringLiteral("Output format: text (default) or json (every "
+                                           "setting with its code, name, unit, raw integer and "
+                                           "value; meter: one JSON object per line)."),
+                            QStringLiteral("FMT"))},
         {QStringLiteral("help"), QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")},
                                                     QStringLiteral("Show this help."))},
         {QStringLiteral("version"),
@@ -114,7 +120,7 @@ const QList<CommandInfo>& commands() {
                         "(.DS1), to standard output unless -o is given; with --calibration FILE "
                         "the calibration values too, in the upload backup's format."),
          {},
-         {QStringLiteral("output"), QStringLiteral("calibration")}},
+         {QStringLiteral("output"), QStringLiteral("calibration"), QStringLiteral("format")}},
         {QStringLiteral("write"),
          QStringLiteral("Load a settings file as File > Open does, show its differences from the "
                         "unit, then (after yes) send its eight blocks and commit with Save all."),
@@ -129,7 +135,7 @@ const QList<CommandInfo>& commands() {
         {QStringLiteral("diff"),
          QStringLiteral("Show how a settings file differs from the unit's settings."),
          {{QStringLiteral("FILE"), QStringLiteral("The settings file (.DS1).")}},
-         {}},
+         {QStringLiteral("format")}},
         {QStringLiteral("report"),
          QStringLiteral("Write the text print-out of the unit's settings, to standard output "
                         "unless -o is given."),
@@ -143,7 +149,7 @@ const QList<CommandInfo>& commands() {
          {{QStringLiteral("GROUP"),
            QStringLiteral("Group code: cnf, sys, set, cnt, lim, reg, prt or vpf.")},
           {QStringLiteral("PARAM"), QStringLiteral("Parameter number in the group.")}},
-         {},
+         {QStringLiteral("format")},
          UnitUse::Required,
          true},
         {QStringLiteral("set"),
@@ -168,7 +174,8 @@ const QList<CommandInfo>& commands() {
                         "first record after start only shows the spike filter's zeros and is "
                         "left out. With -o, rows go to FILE as they come."),
          {},
-         {QStringLiteral("count"), QStringLiteral("csv"), QStringLiteral("output")}},
+         {QStringLiteral("count"), QStringLiteral("csv"), QStringLiteral("output"),
+          QStringLiteral("format")}},
         {QStringLiteral("pid"),
          QStringLiteral("Compute the PID gains KP, KI, KD and Kg from the time constants, as the "
                         "PID window does."),
@@ -455,8 +462,22 @@ ParseResult ParseArguments(const QStringList& rawArgs) {
             return usageError(QStringLiteral("--calibration needs a file name"));
     }
 
+    if (command->options.contains(QStringLiteral("format")) &&
+        parser.isSet(QStringLiteral("format"))) {
+        r.format = value(QStringLiteral("format")).toLower();
+        const QStringList formats =
+            r.command == QLatin1String("meter")
+                ? QStringList{QStringLiteral("text"), QStringLiteral("csv"), QStringLiteral("json")}
+                : QStringList{QStringLiteral("text"), QStringLiteral("json")};
+        if (!formats.contains(r.format))
+            return usageError(QStringLiteral("%1: --format takes %2, not '%3'")
+                                  .arg(r.command, formats.join(QStringLiteral(", ")),
+                                       value(QStringLiteral("format"))));
+    }
     if (r.command == QLatin1String("meter")) {
-        r.csv = parser.isSet(QStringLiteral("csv"));
+        r.csv = parser.isSet(QStringLiteral("csv")) || r.format == QLatin1String("csv");
+        if (parser.isSet(QStringLiteral("csv")) && r.json())
+            return usageError(QStringLiteral("meter: give --csv or --format json, not both"));
         if (parser.isSet(QStringLiteral("count"))) {
             const std::optional<int> count = toInt(value(QStringLiteral("count")));
             if (!count || *count < 1)

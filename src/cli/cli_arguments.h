@@ -39,6 +39,9 @@ struct CliRequest {
     // meter
     int count = 0; // 0: until interrupted
     bool csv = false;
+    // --format: "text" (the default), "csv" (meter only) or "json" (get, read, diff, meter).
+    QString format = QStringLiteral("text");
+    bool json() const { return format == QLatin1String("json"); }
 
     // pid
     double tdo = 0.0;

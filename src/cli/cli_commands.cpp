@@ -1,6 +1,7 @@
 #include "cli/cli_commands.h"
 
 #include "cli/cli_file_commands.h"
+#include "cli/cli_json.h"
 #include "cli/cli_meter_command.h"
 #include "cli/cli_session.h"
 #include "cli/terminal_io.h"
@@ -37,6 +38,7 @@ void getSetting(CliSession& s) {
         return;
     Program& p = s.program();
     QStringList lines;
+    QList<std::pair<int, int>> asked;
     for (const CliRequest::Setting& one : r.settings) {
         const bool read = p.transfer.ReadSetting(one.group, one.param);
         const QString command = SettingsTransfer::ReadCommand(one.group, one.param);
@@ -54,6 +56,12 @@ void getSetting(CliSession& s) {
             return;
         }
         lines << QString::number(p.store.value(one.group, one.param));
+        asked.append({one.group, one.param});
+    }
+    if (r.json()) {
+        if (!WriteStdout(SettingsJson(p.store, asked)))
+            s.outcome().fail(ExitOutput, QStringLiteral("standard output could not be written"));
+        return;
     }
     printLine(s, lines.join(QLatin1Char('\n')));
 }

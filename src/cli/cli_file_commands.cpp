@@ -1,5 +1,6 @@
 #include "cli/cli_file_commands.h"
 
+#include "cli/cli_json.h"
 #include "cli/cli_session.h"
 #include "cli/output_file.h"
 #include "cli/terminal_io.h"
@@ -105,7 +106,9 @@ void ReadSettingsFile(CliSession& s) {
                                                     QDateTime::currentDateTime())
                           .toLatin1();
     }
-    if (writeOutput(s, SettingsFileContents(p.store), r.output) && !calibration.isEmpty())
+    const QByteArray settings =
+        r.json() ? AllSettingsJson(p.store, p.state.VersionInfo[2]) : SettingsFileContents(p.store);
+    if (writeOutput(s, settings, r.output) && !calibration.isEmpty())
         writeOutput(s, calibration, r.calibration);
 }
 
@@ -117,7 +120,9 @@ void DiffSettingsFile(CliSession& s) {
     SettingsStore file = p.store;
     LoadZVR100DataFromFile(file, path);
     const QList<SettingDifference> differences = CompareSettings(p.store, file, QLatin1Char('.'));
-    if (!writeOutput(s, differencesText(differences).toUtf8()))
+    const QByteArray text = s.request().json() ? DifferencesJson(p.store, file, differences)
+                                               : differencesText(differences).toUtf8();
+    if (!writeOutput(s, text))
         return;
     // As diff(1) has it: 1 when there are differences.
     if (!differences.isEmpty())

@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace zvr::cli {
 
@@ -42,6 +44,18 @@ QString textRow(qint64 msecs, const ProgramState& state) {
     for (const TrendChannel& c : trendChannels())
         cells << state.MeterText[size_t(c.field - 1)];
     return cells.join(QLatin1Char('\t'));
+}
+
+// One record as a JSON object on one line: the time, then every channel by its name (null when
+// the record had no value for it).
+QString jsonRow(qint64 msecs, const MeteringValues& values) {
+    QJsonObject o{{QStringLiteral("time"),
+                   QDateTime::fromMSecsSinceEpoch(msecs).toString(Qt::ISODateWithMs)}};
+    for (const TrendChannel& c : trendChannels()) {
+        const std::optional<double>& v = values[size_t(c.field - 1)];
+        o.insert(c.name, v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null));
+    }
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
 QString textHeader() {
@@ -113,7 +127,9 @@ void PollMeteringRows(CliSession& s) {
                                      ? QDateTime::currentMSecsSinceEpoch()
                                      : p.metering.trends().samples().back().msecs;
             QString out;
-            if (r.csv) {
+            if (r.json()) {
+                out += jsonRow(msecs, values) + QLatin1Char('\n');
+            } else if (r.csv) {
                 const QStringList lines = csvLines(msecs, values);
                 if (rows == 0)
                     out += lines.value(0) + QLatin1Char('\n');

@@ -53,8 +53,9 @@ DifferencesView::DifferencesView(const QList<SettingDifference>& differences, QW
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     for (int row = 0; row < differences.size(); ++row) {
         const SettingDifference& d = differences[row];
-        const QString field =
-            d.screen >= 0 ? ScreenCaption(d.screen) + QStringLiteral(": ") + d.label : QString();
+        const QString field = d.screen >= 0
+                                  ? ScreenCaption(d.screen) + QStringLiteral(": ") + d.label
+                                  : d.name + QStringLiteral(" (not on a screen)");
         table->setItem(row, GroupColumn, cell(groupCodes().value(d.group)));
         table->setItem(row, ParamColumn, cell(QString::number(d.param), Qt::AlignRight));
         table->setItem(row, FieldColumn, cell(field));

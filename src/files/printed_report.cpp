@@ -59,6 +59,14 @@ QString reportHtml(const ReportContent& report) {
                         .arg(escaped(setting.label), escaped(setting.value));
         html += QStringLiteral("</table>");
     }
+    // The commissioning record: every setting, not only the print-out's selection.
+    for (const ReportSection& section : report.allSettings) {
+        html += QStringLiteral("<h2>%1</h2><table cellspacing=\"0\">").arg(escaped(section.name));
+        for (const ReportSetting& setting : section.settings)
+            html += QStringLiteral("<tr><td width=\"60%\">%1</td><td>%2</td></tr>")
+                        .arg(escaped(setting.label), escaped(setting.value));
+        html += QStringLiteral("</table>");
+    }
     html += QStringLiteral("<p class=\"end\">%1</p></body></html>").arg(kPrintedReportEnd);
     return html;
 }

@@ -2,6 +2,7 @@
 
 #include "common/number_format.h"
 #include "settings/field_table.h"
+#include "settings/parameter_catalogue.h"
 #include "settings/setting_groups.h"
 #include "settings/settings_store.h"
 #include "settings/settings_transfer.h"
@@ -34,7 +35,9 @@ QList<SettingDifference> CompareSettings(const SettingsStore& unit, const Settin
             d.param = param;
             d.sent = SettingsTransfer::SentWithSettingsFile(group, param);
             const FieldInfo* field = screenField(group, param);
-            const int scale = field ? field->scale : 1;
+            const ParameterInfo& info = ParameterCatalogue::at(group, param);
+            const int scale = info.scale;
+            d.name = info.name;
             if (field) {
                 d.screen = field->screen;
                 d.label = field->label;

@@ -2,6 +2,8 @@
 
 #include "app/program_version.h"
 #include "common/number_format.h"
+#include "files/report_settings.h"
+#include "settings/parameter_catalogue.h"
 #include "settings/settings_store.h"
 
 #include <QStringList>
@@ -32,8 +34,10 @@ struct Row {
     const char* unit = "";
 };
 
-// The store value divided, in the general number format.
-std::function<QString(const SettingsStore&, QChar)> divided(int group, int param, int by) {
+// The store value in display units (divided by the parameter's scale), in the general number
+// format.
+std::function<QString(const SettingsStore&, QChar)> scaled(int group, int param) {
+    const int by = ParameterCatalogue::at(group, param).scale;
     return [=](const SettingsStore& s, QChar sep) {
         return FormatGeneral(double(s.value(group, param)) / by, sep);
     };
@@ -77,62 +81,62 @@ const QList<Section>& sections() {
              {"Voltage Matching:", choice(GroupSys, 9, 1, "On", "Off")},
              {"Sensing Voltage Type:", choice(GroupCnf, 2, 1, "Three Phase", "Single Phase")},
              {"Generator Frequency:", choice(GroupCnf, 5, 1, "50 Hz", "60 Hz")},
-             {"Regulator Sensing Voltage:", divided(GroupCnf, 11, 10), " V"},
-             {"Regulator Sensing Current:", divided(GroupCnf, 10, 1), " A"},
-             {"Generator PT Ratio:", divided(GroupCnf, 14, 100)},
-             {"Generator CT Ratio:", divided(GroupCnf, 15, 1)},
-             {"Bus PT Ratio:", divided(GroupCnf, 17, 100)},
+             {"Regulator Sensing Voltage:", scaled(GroupCnf, 11), " V"},
+             {"Regulator Sensing Current:", scaled(GroupCnf, 10), " A"},
+             {"Generator PT Ratio:", scaled(GroupCnf, 14)},
+             {"Generator CT Ratio:", scaled(GroupCnf, 15)},
+             {"Bus PT Ratio:", scaled(GroupCnf, 17)},
              // The System configuration screen's field-type option shows cnf 3.
              {"Field Type (Main or Exciter)", choice(GroupCnf, 3, 1, "Main", "Exciter")},
          }},
         {"Setting Adjustments",
          "******************** Setting Adjustments *******************",
          {
-             {"AVR Setpoint:", divided(GroupSet, 2, 10), " V"},
-             {"AVR Minimum Setpoint:", divided(GroupSet, 3, 1), " V"},
-             {"AVR Maximum Setpoint:", divided(GroupSet, 4, 1), " V"},
-             {"Fine Voltage Adjustment Band:", divided(GroupReg, 12, 100), "%"},
-             {"Droop Setting:", divided(GroupCnt, 10, 100), "%"},
-             {"Manuel Setpoint:", divided(GroupSet, 6, 100), "%"},
-             {"VAR Setpoint:", divided(GroupSet, 10, 10), "%"},
+             {"AVR Setpoint:", scaled(GroupSet, 2), " V"},
+             {"AVR Minimum Setpoint:", scaled(GroupSet, 3), " V"},
+             {"AVR Maximum Setpoint:", scaled(GroupSet, 4), " V"},
+             {"Fine Voltage Adjustment Band:", scaled(GroupReg, 12), "%"},
+             {"Droop Setting:", scaled(GroupCnt, 10), "%"},
+             {"Manuel Setpoint:", scaled(GroupSet, 6), "%"},
+             {"VAR Setpoint:", scaled(GroupSet, 10), "%"},
              {"Maximum Underexcited Setpoint:", fixed("-100"), "%"},
              {"Maximum Overexcited Setpoint:", fixed("100"), "%"},
-             {"PF Setpoint:", divided(GroupSet, 14, 1000)},
+             {"PF Setpoint:", scaled(GroupSet, 14)},
              {"Maximum Leading PF Setpoint:",
               [](const SettingsStore&, QChar sep) { return QStringLiteral("-0") + sep + u'6'; }},
              {"Maximum Lagging PF Setpoint:",
               [](const SettingsStore&, QChar sep) { return QStringLiteral("0") + sep + u'6'; }},
-             {"Generator Voltage Soft Start Time:", divided(GroupCnt, 3, 100), " sec"},
-             {"Voltage Matching Speed:", divided(GroupCnt, 8, 100), " sec"},
-             {"Underfrequency Setting - Corner Frequency:", divided(GroupCnt, 4, 100), " Hz"},
-             {"Underfrequency Setting - Slope:", divided(GroupCnt, 5, 100), " V/Hz"},
+             {"Generator Voltage Soft Start Time:", scaled(GroupCnt, 3), " sec"},
+             {"Voltage Matching Speed:", scaled(GroupCnt, 8), " sec"},
+             {"Underfrequency Setting - Corner Frequency:", scaled(GroupCnt, 4), " Hz"},
+             {"Underfrequency Setting - Slope:", scaled(GroupCnt, 5), " V/Hz"},
          }},
         {"Control Gains",
          "*********************** Control Gains **********************",
          {
-             {"Stability Range:", divided(GroupReg, 11, 100)},
-             {"AVR - Proportional Gain KP:", divided(GroupReg, 4, 100)},
-             {"AVR - Integral Gain KI:", divided(GroupReg, 5, 100)},
-             {"AVR - Derivative Gain KD:", divided(GroupReg, 6, 100)},
-             {"AVR - Gain TD:", divided(GroupReg, 7, 100)},
-             {"AVR - Loop Gain Kg:", divided(GroupReg, 8, 100)},
-             {"PF - Integral Gain KI:", divided(GroupVpf, 8, 100)},
-             {"VAR - Integral Gain KI:", divided(GroupVpf, 6, 100)},
-             {"VAR - Loop Gain Kg:", divided(GroupVpf, 7, 100)},
-             {"PF - Loop Gain Kg:", divided(GroupVpf, 9, 100)},
+             {"Stability Range:", scaled(GroupReg, 11)},
+             {"AVR - Proportional Gain KP:", scaled(GroupReg, 4)},
+             {"AVR - Integral Gain KI:", scaled(GroupReg, 5)},
+             {"AVR - Derivative Gain KD:", scaled(GroupReg, 6)},
+             {"AVR - Gain TD:", scaled(GroupReg, 7)},
+             {"AVR - Loop Gain Kg:", scaled(GroupReg, 8)},
+             {"PF - Integral Gain KI:", scaled(GroupVpf, 8)},
+             {"VAR - Integral Gain KI:", scaled(GroupVpf, 6)},
+             {"VAR - Loop Gain Kg:", scaled(GroupVpf, 7)},
+             {"PF - Loop Gain Kg:", scaled(GroupVpf, 9)},
          }},
         {"Protection Settings",
          "******************** Protection Settings *******************",
          {
              {"Loss of Sensing Voltage Option:",
               choice(GroupPrt, 4, 0, "Shutdown Regulator", "Transfer To FCR")},
-             {"Loss of Sensing Time Delay:", divided(GroupPrt, 16, 10), " sec"},
+             {"Loss of Sensing Time Delay:", scaled(GroupPrt, 16), " sec"},
              {"Loss of Sensing Hardware Shutdown:",
               [](const SettingsStore& s, QChar) {
                   const bool on = s.value(GroupPrt, 10) == 1 && s.value(GroupPrt, 4) == 0;
                   return on ? QStringLiteral("Enabled") : QStringLiteral("Disabled");
               }},
-             {"Generator Overvoltage Level:", divided(GroupPrt, 12, 1), "%"},
+             {"Generator Overvoltage Level:", scaled(GroupPrt, 12), "%"},
              {"Generator Overvoltage:", choice(GroupPrt, 9, 1, "Enabled", "Disabled")},
          }},
     };
@@ -169,6 +173,7 @@ ReportContent BuildReport(const SettingsStore& store, const ReportInputs& inputs
                  row.value(store, inputs.decimalSeparator) + QString::fromLatin1(row.unit)});
         report.sections.append(out);
     }
+    report.allSettings = AllSettingsSections(store, inputs.decimalSeparator);
     return report;
 }
 

@@ -39,6 +39,9 @@ struct ReportContent {
     QString time;
     UserInfo userInfo;
     QList<ReportSection> sections;
+    // The printed report's complete listing after those sections: every setting the store holds
+    // (the text print-out keeps to the sections above).
+    QList<ReportSection> allSettings;
 };
 
 // What the report is made from besides the store.

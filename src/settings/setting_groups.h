@@ -8,15 +8,15 @@
 
 namespace zvr {
 
-// One row per setting group of the unit. Group numbers 1..9 are what every routine passes
-// around; the code is what goes on the wire.
+// One row per setting group of the unit, derived from the parameter catalogue. Group numbers
+// 1..9 are what every routine passes around; the code is what goes on the wire.
 struct SettingGroupInfo {
-    int number;             // SettingGroup 1..9
-    const char* code;       // sent after "Read " / "Edit "
-    const char* uploadCode; // upper-case code used around a firmware upload ("CNF", "CAL", ...)
-    int storeSize;          // parameters held in the store (0: not stored)
-    int unitSize;           // parameters the unit answers for (the upload reads 1..unitSize)
-    QList<int> logonReads;  // parameters the whole-unit read fetches, in order
+    int number;            // SettingGroup 1..9
+    QString code;          // sent after "Read " / "Edit "
+    QString uploadCode;    // upper-case code used around a firmware upload ("CNF", "CAL", ...)
+    int storeSize;         // parameters held in the store (0: not stored)
+    int unitSize;          // parameters the unit answers for (the upload reads 1..unitSize)
+    QList<int> logonReads; // parameters the whole-unit read fetches, in order
     QList<qint32> initial; // store initial values = the unit's factory defaults, parameter n at n-1
 };
 

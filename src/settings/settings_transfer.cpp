@@ -12,6 +12,7 @@
 #include "link/unit_queries.h"
 #include "settings/field_table.h"
 #include "settings/input_validation.h"
+#include "settings/parameter_catalogue.h"
 #include "settings/setting_groups.h"
 #include "settings/settings_store.h"
 
@@ -42,28 +43,25 @@ constexpr int kStatusTimeoutMs = 400;
 constexpr int kProtectionScreen = 4;
 constexpr int kScreenCount = 6;
 
-// Blocks of a settings file transfer: what each one writes back, in order. cnf 3 and 10, sys 7
-// and reg 2 and 3 stay as the unit has them.
+// Blocks of a settings file transfer, one per stored group in order: what each one writes back
+// (the catalogue's file-transfer parameters) and how far each edit moves the progress bar.
+// cnf 3 and 10, sys 7 and reg 2 and 3 stay as the unit has them.
 struct Block {
     int group;
     QList<int> params;
     int progressStep;
 };
 
-QList<int> paramRange(int from, int to) {
-    QList<int> out;
-    for (int p = from; p <= to; ++p)
-        out.append(p);
-    return out;
-}
-
 const QList<Block>& fileBlocks() {
-    static const QList<Block> blocks = {
-        {GroupCnf, {2, 5, 11, 14, 15, 17}, 19}, {GroupSys, {5, 6, 8, 9}, 33},
-        {GroupSet, paramRange(2, 17), 19},      {GroupCnt, paramRange(3, 10), 19},
-        {GroupLim, {2, 3, 5, 6, 7, 8}, 43},     {GroupReg, paramRange(4, 12), 15},
-        {GroupPrt, paramRange(2, 16), 13},      {GroupVpf, paramRange(6, 9), 33},
-    };
+    static const QList<Block> blocks = [] {
+        const std::pair<int, int> steps[] = {{GroupCnf, 19}, {GroupSys, 33}, {GroupSet, 19},
+                                             {GroupCnt, 19}, {GroupLim, 43}, {GroupReg, 15},
+                                             {GroupPrt, 13}, {GroupVpf, 33}};
+        QList<Block> out;
+        for (const auto& [group, step] : steps)
+            out.append({group, ParameterCatalogue::group(group)->transferred, step});
+        return out;
+    }();
     return blocks;
 }
 

@@ -9,11 +9,15 @@
 #include "test_registry.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 using namespace zvr;
 using test::CliRun;
 using test::runCli;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -227,6 +231,73 @@ private slots:
     }
 
     // The same print-out as File > Save > Text File for the same unit (the time aside).
+    // --format json: get, read and diff name every setting as the catalogue does, with the
+    // unit's raw integer and the value in display units; a format a command lacks is a usage
+    // error.
+    void jsonOutput() {
+        auto unit = test::startUnit();
+        QVERIFY(unit);
+        commissioned(*unit);
+        const QString port = unit->devicePath();
+        const auto json = [](const CliRun& run) {
+            QJsonParseError error;
+            const QJsonObject o = QJsonDocument::fromJson(run.out, &error).object();
+            return error.error == QJsonParseError::NoError ? o : QJsonObject();
+        };
+
+        const CliRun get =
+            runCli({QStringLiteral("--port"), port, QStringLiteral("get"), QStringLiteral("set"),
+                    QStringLiteral("14"), QStringLiteral("cnf"), QStringLiteral("3"),
+                    QStringLiteral("--format"), QStringLiteral("json")});
+        QCOMPARE(get.exitCode, 0);
+        const QJsonArray settings = json(get).value(u"settings"_s).toArray();
+        QCOMPARE(settings.size(), 2);
+        const QJsonObject pf = settings[0].toObject();
+        QCOMPARE(pf.value(u"code"_s).toString(), u"set 14"_s);
+        QCOMPARE(pf.value(u"name"_s).toString(), u"PF set-point"_s);
+        QCOMPARE(pf.value(u"raw"_s).toInt(), -600);
+        QCOMPARE(pf.value(u"value"_s).toDouble(), -0.6);
+        const QJsonObject field = settings[1].toObject();
+        QCOMPARE(field.value(u"raw"_s).toInt(), unit->value(GroupCnf, 3));
+        QVERIFY(!field.value(u"option"_s).toString().isEmpty());
+
+        const CliRun read = runCli({QStringLiteral("--port"), port, QStringLiteral("read"),
+                                    QStringLiteral("--format"), QStringLiteral("json")});
+        QCOMPARE(read.exitCode, 0);
+        const QJsonArray all = json(read).value(u"settings"_s).toArray();
+        int stored = 0;
+        for (int g = kFirstGroup; g <= kLastStoredGroup; ++g)
+            stored += SettingsStore::size(g);
+        QCOMPARE(all.size(), stored);
+        QVERIFY(!json(read).value(u"firmware"_s).toString().isEmpty());
+
+        // The unit against a file that holds the program's initial values.
+        const QString path = dir.filePath(QStringLiteral("initial.DS1"));
+        QVERIFY(SaveZVR100DataToFile(SettingsStore(), path));
+        const CliRun diff = runCli({QStringLiteral("--port"), port, QStringLiteral("diff"), path,
+                                    QStringLiteral("--format"), QStringLiteral("json")});
+        QCOMPARE(diff.exitCode, 1);
+        const QJsonObject differences = json(diff);
+        QVERIFY(differences.value(u"count"_s).toInt() > 0);
+        bool ptRatio = false;
+        for (const QJsonValue& v : differences.value(u"differences"_s).toArray()) {
+            const QJsonObject d = v.toObject();
+            if (d.value(u"code"_s).toString() != u"cnf 14"_s)
+                continue;
+            ptRatio = true;
+            QCOMPARE(d.value(u"unit_value"_s).toDouble(), 2.0);
+            QCOMPARE(d.value(u"file_value"_s).toDouble(), 1.0);
+            QVERIFY(d.value(u"sent"_s).toBool());
+        }
+        QVERIFY(ptRatio);
+
+        QCOMPARE(
+            runCli({QStringLiteral("--port"), port, QStringLiteral("get"), QStringLiteral("cnf"),
+                    QStringLiteral("3"), QStringLiteral("--format"), QStringLiteral("csv")})
+                .exitCode,
+            2);
+    }
+
     void reportMatchesWindowPrintOut() {
         logOn(commissioned);
         QVERIFY(program->transfer.ReadSetting(GroupCnf, 3)); // as System configuration does

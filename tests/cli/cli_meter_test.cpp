@@ -5,7 +5,10 @@
 #include "settings/settings_store.h"
 #include "test_registry.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,6 +22,7 @@
 using namespace zvr;
 using test::CliRun;
 using test::runCli;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -81,6 +85,31 @@ private slots:
         }
         // One more record than rows: the first only primes the spike filter.
         QCOMPARE(unit->commandTexts().count(QStringLiteral("PCMT")), 4);
+    }
+
+    // --format json: one object per record and line, every channel by name, numbers as numbers.
+    void jsonRows() {
+        auto unit = test::startUnit();
+        QVERIFY(unit);
+        unit->setMeteringRecord(kRecord);
+        unit->setValue(GroupCnf, 14, 200);
+        const CliRun run =
+            runCli({QStringLiteral("--port"), unit->devicePath(), QStringLiteral("meter"),
+                    QStringLiteral("--count"), QStringLiteral("2"), QStringLiteral("--format"),
+                    QStringLiteral("json")});
+        QCOMPARE(run.exitCode, 0);
+        const QList<QByteArray> lines = run.out.trimmed().split('\n');
+        QCOMPARE(lines.size(), 2);
+        for (const QByteArray& line : lines) {
+            QJsonParseError error;
+            const QJsonObject o = QJsonDocument::fromJson(line, &error).object();
+            QCOMPARE(error.error, QJsonParseError::NoError);
+            QVERIFY(
+                QDateTime::fromString(o.value(u"time"_s).toString(), Qt::ISODateWithMs).isValid());
+            QCOMPARE(o.value(u"Vavg (V)"_s).toDouble(), 240.0);
+            QCOMPARE(o.value(u"Power factor"_s).toDouble(), 0.8);
+            QCOMPARE(o.size(), int(trendChannels().size()) + 1);
+        }
     }
 
     // Ctrl-C ends an endless run cleanly: done, one header, and no half row.

@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -105,8 +106,9 @@ private slots:
         QFETCH(bool, yes);
         const QList<SettingDifference> differences = {
             {GroupSet, 2, 1, QStringLiteral("AVR Setpoint (V)"), QStringLiteral("120"),
-             QStringLiteral("125"), true},
-            {GroupCnf, 3, -1, QString(), QStringLiteral("0"), QStringLiteral("1"), false},
+             QStringLiteral("125"), true, QStringLiteral("AVR set-point")},
+            {GroupCnf, 3, -1, QString(), QStringLiteral("0"), QStringLiteral("1"), false,
+             QStringLiteral("Field type")},
         };
         SendQuestionBox box(QStringLiteral("Send?"), QStringLiteral("ZVR-100"), differences);
         QCOMPARE(box.findChild<QLabel*>(QStringLiteral("lblQuestion"))->text(), u"Send?"_qs);
@@ -129,7 +131,9 @@ private slots:
         QCOMPARE(row(0),
                  QStringList({u"set"_qs, u"2"_qs, u"Setting Adjustments: AVR Setpoint (V)"_qs,
                               u"120"_qs, u"125"_qs, u"yes"_qs}));
-        QCOMPARE(row(1).mid(0, 5), QStringList({u"cnf"_qs, u"3"_qs, QString(), u"0"_qs, u"1"_qs}));
+        QCOMPARE(row(1).mid(0, 5),
+                 QStringList(
+                     {u"cnf"_qs, u"3"_qs, u"Field type (not on a screen)"_qs, u"0"_qs, u"1"_qs}));
         QVERIFY(row(1)[5].startsWith(QLatin1String("no")));
         click(&box, answer);
         QCOMPARE(box.answeredYes(), yes);
@@ -156,6 +160,36 @@ private slots:
         }
         QVERIFY(text.trimmed().endsWith(
             QStringLiteral("================== All settings were printed ===================")));
+    }
+
+    // The signed record holds every setting the store holds, each once, with its unit or its
+    // option's meaning, after the print-out's own sections; the text print-out stays as it is.
+    void printedReportListsEverySetting() {
+        SettingsStore store;
+        store.setValue(GroupLim, 2, 1250);
+        store.setValue(GroupSys, 8, 0);
+        const ReportContent report = BuildReport(store, {});
+        QHash<QString, QString> rows;
+        for (const ReportSection& section : report.allSettings)
+            for (const ReportSetting& s : section.settings) {
+                const QString code = s.label.section(u'[', -1).chopped(1);
+                QVERIFY2(!rows.contains(code), qPrintable(code));
+                rows.insert(code, s.value);
+            }
+        int stored = 0;
+        for (int g = kFirstGroup; g <= kLastStoredGroup; ++g)
+            stored += SettingsStore::size(g);
+        QCOMPARE(rows.size(), stored);
+        QCOMPARE(rows.value(u"lim 2"_qs), u"12.5 A"_qs);   // OEL current level
+        QCOMPARE(rows.value(u"sys 8"_qs), u"None (0)"_qs); // limiter mode
+        QCOMPARE(rows.value(u"prt 13"_qs), u"100 Vdc"_qs); // field overvoltage level
+        QCOMPARE(rows.value(u"lim 5"_qs), u"10"_qs);       // OEL gain KI
+
+        const QString printed = ReportDocument(report)->toPlainText();
+        QVERIFY(printed.indexOf(u"All Settings: Protection"_qs) >
+                printed.indexOf(report.sections.last().name));
+        QVERIFY(printed.contains(u"OEL current level [lim 2]"_qs));
+        QVERIFY(!TextPrintOut(report).contains(u"All Settings"_qs));
     }
 
     void printOutSavedAsPdf() {
