@@ -15,6 +15,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <array>
+
 namespace zvr {
 
 namespace {
@@ -58,7 +60,7 @@ ManualWindow::ManualWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     split->addWidget(contents_);
     split->addWidget(browser_);
     split->setStretchFactor(1, 1);
-    split->setSizes({220, 680});
+    split->setSizes({250, 670});
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(searchRow);
@@ -104,19 +106,21 @@ ManualWindow* ManualWindow::showFor(QWidget* owner) {
 
 void ManualWindow::fillContents() {
     contents_->clear();
-    QTreeWidgetItem* chapter = nullptr;
+    // The title, its sections and their parts, as the headings nest.
+    std::array<QTreeWidgetItem*, 3> last{};
     for (QTextBlock block = browser_->document()->begin(); block.isValid(); block = block.next()) {
         const int level = block.blockFormat().headingLevel();
-        if (level < 1 || level > 3)
+        if (level < 1 || level > int(last.size()))
             continue;
-        QTreeWidgetItem* item = nullptr;
-        if (level <= 2 || !chapter) {
-            item = new QTreeWidgetItem(contents_, {block.text()});
-            chapter = item;
-        } else {
-            item = new QTreeWidgetItem(chapter, {block.text()});
-        }
+        QTreeWidgetItem* parent = nullptr;
+        for (int above = level - 2; above >= 0 && !parent; --above)
+            parent = last[size_t(above)];
+        auto* item = parent ? new QTreeWidgetItem(parent, {block.text()})
+                            : new QTreeWidgetItem(contents_, {block.text()});
         item->setData(0, kBlockRole, block.position());
+        last[size_t(level - 1)] = item;
+        for (size_t below = size_t(level); below < last.size(); ++below)
+            last[below] = nullptr;
     }
     contents_->expandAll();
 }
@@ -152,6 +156,12 @@ bool ManualWindow::findNext(bool backward) {
             browser_->setTextCursor(before);
     }
     findStatus_->setText(found ? QString() : QStringLiteral("Not found"));
+    if (found) {
+        // The place found a third of the way down, with what leads up to it above.
+        QScrollBar* bar = browser_->verticalScrollBar();
+        bar->setValue(bar->value() + browser_->cursorRect().top() -
+                      browser_->viewport()->height() / 3);
+    }
     return found;
 }
 

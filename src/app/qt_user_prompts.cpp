@@ -96,7 +96,7 @@ void PrepareFileDialog(QFileDialog& dialog, FileChoice choice) {
     // Qt's own dialog (where the desktop offers none) opens too narrow for its details view: the
     // names and dates come cut off. The names get the room that is left after the other columns.
     const QFontMetrics metrics = dialog.fontMetrics();
-    QSize size(metrics.averageCharWidth() * 110, metrics.height() * 30);
+    QSize size(metrics.averageCharWidth() * 150, metrics.height() * 34);
     if (const QScreen* screen = dialog.screen())
         size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
     dialog.resize(size.expandedTo(dialog.sizeHint()));
