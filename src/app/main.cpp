@@ -2,6 +2,7 @@
 // on the Communications form; --port offers any device path.
 
 #include "app/main_window.h"
+#include "app/program_icon.h"
 #include "common/version_text.h"
 #include "link/port_form.h"
 #include "sim/simulated_unit.h"
@@ -66,6 +67,10 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     setUpApplication();
+    // Every window and form shows the program's icon; the desktop matches the window to its
+    // menu entry (data/veltrix-zvr100.desktop).
+    QApplication::setWindowIcon(zvr::ProgramIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("veltrix-zvr100"));
     QCommandLineParser parser;
     processArguments(parser, app);
 

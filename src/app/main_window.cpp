@@ -2,8 +2,10 @@
 
 #include "app/about_form.h"
 #include "app/change_password_form.h"
+#include "app/manual_window.h"
 #include "app/new_version_form.h"
 #include "app/password_form.h"
+#include "app/program_icon.h"
 #include "app/qt_user_prompts.h"
 #include "app/splash_form.h"
 #include "app/wait_box_form.h"
@@ -114,6 +116,8 @@ MainWindow::MainWindow(std::unique_ptr<SerialPort> ownPort, std::unique_ptr<User
       port_(port ? *port : *ownPort_), prompts_(prompts ? *prompts : *ownPrompts_),
       program_(std::make_unique<Program>(port_, prompts_, *this, std::move(passwordFile))) {
     setObjectName(QStringLiteral("MDI_VORN"));
+    // The screens and forms inside take it from here.
+    setWindowIcon(ProgramIcon());
     if (auto* qtPrompts = dynamic_cast<QtUserPrompts*>(ownPrompts_.get()))
         qtPrompts->setParentWidget(this);
     // The program's own port starts on the device chosen on the command line, if any.
@@ -299,6 +303,10 @@ void MainWindow::buildMenus() {
     sequenceActions_ << restoreBackup;
 
     QMenu* help = addMenu(bar, QStringLiteral("mnuHelp"), QStringLiteral("&Help"));
+    QAction* manual = addItem(help, QStringLiteral("mnuManual"), QStringLiteral("&Manual"));
+    manual->setShortcut(QKeySequence(Qt::Key_F1));
+    manual->setShortcutContext(Qt::ApplicationShortcut);
+    connect(manual, &QAction::triggered, this, [this] { ManualWindow::showFor(this); });
     connect(addItem(help, QStringLiteral("mnuAbout"), QStringLiteral("&About ")),
             &QAction::triggered, this, [this] {
                 AboutForm about(program_->state, program_->controls, prompts_, this);

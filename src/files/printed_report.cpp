@@ -1,11 +1,11 @@
 #include "files/printed_report.h"
 
+#include "app/qt_user_prompts.h"
 #include "files/settings_file_commands.h"
 #include "files/user_print_box.h"
 
 #include <QAction>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPageSize>
@@ -133,8 +133,8 @@ bool PrintReportForm::SaveTo(const QString& path, QString* error) {
 }
 
 void PrintReportForm::SavePrintOutToFile() {
-    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Print Out to File"),
-                                                QString(), QStringLiteral("PDF Files (*.pdf)"));
+    QString path = ChooseFileName(this, FileChoice::Save, QStringLiteral("Save Print Out to File"),
+                                  QString(), QStringLiteral("PDF Files (*.pdf)"));
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())

@@ -79,6 +79,9 @@ AnalysisScreen::AnalysisScreen(Program& program, QWidget* parent)
             sub->hide();
     });
     initialiseTabs();
+    // Each box's double-click help as its tip too, brought up to date each time it shows.
+    for (auto it = boxes_.cbegin(); it != boxes_.cend(); ++it)
+        it.value()->setToolTip(HelpText(it.key()));
 }
 
 AnalysisScreen::~AnalysisScreen() = default;
@@ -131,6 +134,9 @@ void AnalysisScreen::registerBox(QLineEdit* box, int index, int tab, const QStri
 bool AnalysisScreen::eventFilter(QObject* watched, QEvent* event) {
     auto* box = qobject_cast<QLineEdit*>(watched);
     const int index = box ? boxes_.key(box, -1) : -1;
+    // The limits follow the set-points and the store: the tip is made as it shows.
+    if (index >= 0 && event->type() == QEvent::ToolTip)
+        box->setToolTip(HelpText(index));
     if (index >= 0 && event->type() == QEvent::MouseButtonDblClick) {
         program_.prompts.messageBox(HelpText(index), kZvrTitle, MsgIcon::Information);
         return true;

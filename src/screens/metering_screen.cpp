@@ -357,6 +357,8 @@ QWidget* MeteringScreen::buildOperation(QWidget* page) {
         // Room for the longest set-point ("-100.0", "-0.950") and a little more.
         edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("-000.00")) + 12);
         edit->installEventFilter(this);
+        // The double click's help as the tip too, brought up to date each time it shows.
+        edit->setToolTip(HelpText(index));
         auto* field = new FieldEditAdapter(edit, index, p_.validator);
         field->setFocusInHandler([this](FieldEditAdapter& f) {
             const FieldInfo* fi = fieldOnScreen(kSettingAdjustmentsScreen, f.index() - 20);
@@ -756,6 +758,13 @@ void MeteringScreen::txtGeneric_DblClick(int index) {
 }
 
 bool MeteringScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        // The voltage range follows the store: the tip is made as it shows.
+        for (int i = 0; i < kSetpointBoxCount; ++i) {
+            if (setpoints_[size_t(i)] == watched)
+                setpoints_[size_t(i)]->setToolTip(HelpText(kFirstSetpointBox + i));
+        }
+    }
     if (event->type() == QEvent::MouseButtonDblClick) {
         for (int i = 0; i < kSetpointBoxCount; ++i) {
             if (setpoints_[size_t(i)] == watched) {

@@ -30,6 +30,8 @@ QLineEdit* SettingsScreen::addField(int index) {
     auto* field = new FieldEditAdapter(edit, index, program_.validator);
     fields_.insert(index, field);
     edit->installEventFilter(this);
+    // The double click's help as the tip too, brought up to date each time it shows.
+    edit->setToolTip(HelpText(index));
 
     field->setFocusInHandler([this](FieldEditAdapter& f) {
         const FieldInfo* fi = info(f.index());
@@ -128,6 +130,13 @@ QString SettingsScreen::HelpText(int index) const {
 }
 
 bool SettingsScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        // Ranges such as the AVR setpoint's follow the store: the tip is made as it shows.
+        for (auto it = fields_.cbegin(); it != fields_.cend(); ++it) {
+            if ((*it)->lineEdit() == watched)
+                (*it)->lineEdit()->setToolTip(HelpText(it.key()));
+        }
+    }
     if (event->type() == QEvent::MouseButtonDblClick) {
         for (auto it = fields_.cbegin(); it != fields_.cend(); ++it) {
             if ((*it)->lineEdit() == watched) {
