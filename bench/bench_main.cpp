@@ -1,12 +1,12 @@
 // zvr100-bench: runs the program's own link logic against the simulated unit in a child
 // process with wire pacing, and prints one "name: value" line per figure.
 
-#include "app/program.h"
-#include "app/shell_host.h"
+#include "common/shell_host.h"
 #include "common/user_prompts.h"
 #include "common/version_text.h"
 #include "link/command_link.h"
 #include "link/qt_serial_port.h"
+#include "program/program.h"
 #include "screens/metering_screen.h"
 #include "settings/setting_groups.h"
 

@@ -1,9 +1,9 @@
 #include "app/about_form.h"
 
 #include "app/maker_info.h"
-#include "app/program_state.h"
 #include "app/program_version.h"
-#include "app/shell_controls.h"
+#include "common/program_state.h"
+#include "common/shell_controls.h"
 #include "common/user_prompts.h"
 
 #include <QHBoxLayout>

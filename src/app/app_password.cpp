@@ -1,9 +1,9 @@
 #include "app/app_password.h"
 
-#include "app/cls_registry.h"
 #include "app/platform_folders.h"
-#include "app/program_state.h"
 #include "app/window_position.h"
+#include "common/cls_registry.h"
+#include "common/program_state.h"
 #include "common/user_prompts.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "app/change_password_form.h"
 
 #include "app/app_password.h"
-#include "app/program_state.h"
+#include "common/program_state.h"
 #include "common/user_prompts.h"
 
 #include <QGroupBox>

@@ -12,6 +12,7 @@
 #include "app/window_position.h"
 #include "common/number_format.h"
 #include "common/rounding.h"
+#include "common/screen_id.h"
 #include "files/file_form_hooks.h"
 #include "files/file_save_form.h"
 #include "files/printed_report.h"
@@ -49,11 +50,11 @@ namespace {
 const QString kProgramCaption = QStringLiteral("Veltrix-ZVR-100");
 const QString kZvrTitle = QStringLiteral("ZVR-100");
 
-constexpr int kControlGainScreen = 2;
+constexpr int kControlGainScreen = screenNumber(Screen::ControlGains);
 // The gain field the P I D button hands the focus to (KD, the fourth box of the screen).
 constexpr int kPidFocusField = 3;
-constexpr int kAnalysisScreen = 3;
-constexpr int kMeteringScreen = 5;
+constexpr int kAnalysisScreen = screenNumber(Screen::Analysis);
+constexpr int kMeteringScreen = screenNumber(Screen::Metering);
 // The step-response loop's index at which leaving the screen stops it.
 constexpr int kAnalysisStoppableIndex = 3;
 // Metering > UpdateTime stores this for any answer that is not a number above 1 s.

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/program.h"
-#include "app/shell_host.h"
 #include "app/window_geometry.h"
+#include "common/shell_host.h"
+#include "program/program.h"
 
 #include <QList>
 #include <QMainWindow>

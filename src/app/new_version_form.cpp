@@ -1,7 +1,7 @@
 #include "app/new_version_form.h"
 
 #include "app/maker_info.h"
-#include "app/program_state.h"
+#include "common/program_state.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

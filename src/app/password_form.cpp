@@ -1,7 +1,7 @@
 #include "app/password_form.h"
 
 #include "app/app_password.h"
-#include "app/program_state.h"
+#include "common/program_state.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #include "app/window_position.h"
 
-#include "app/cls_registry.h"
+#include "common/cls_registry.h"
 #include "common/leading_number.h"
 #include "common/numeric_picture.h"
 #include "common/rounding.h"
@@ -10,7 +10,6 @@ namespace zvr {
 namespace {
 
 const QString kScreenPositionKey = kRegistryKey + QStringLiteral("\\ScreenPosition");
-const QString kDeviceKey = kRegistryKey + QStringLiteral("\\Device");
 
 int loadCoordinate(const QString& valueName) {
     const QVariant stored =
@@ -35,11 +34,6 @@ void SaveWindowPosition(int topTwips, int leftTwips, bool minimised) {
 
 WindowPosition LoadWindowPosition() {
     return {loadCoordinate(QStringLiteral("Top")), loadCoordinate(QStringLiteral("Left"))};
-}
-
-void SavePortSetting(std::optional<int> port) {
-    const int stored = port && *port >= 0 ? *port : 0;
-    clsRegistry().SaveValue(kDeviceKey, QStringLiteral("DevCommPort"), stored, kRegistryHive, true);
 }
 
 } // namespace zvr

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/program.h"
 #include "cli/cli_arguments.h"
 #include "cli/cli_outcome.h"
 #include "cli/cli_shell_host.h"
 #include "cli/terminal_prompts.h"
 #include "link/qt_serial_port.h"
+#include "program/program.h"
 
 #include <memory>
 

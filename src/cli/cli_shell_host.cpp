@@ -1,6 +1,6 @@
 #include "cli/cli_shell_host.h"
 
-#include "app/program.h"
+#include "program/program.h"
 
 #include <QTextStream>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell_host.h"
+#include "common/shell_host.h"
 #include "link/connection.h"
 
 #include <QString>

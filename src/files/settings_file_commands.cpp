@@ -1,8 +1,9 @@
 #include "files/settings_file_commands.h"
 
-#include "app/program_state.h"
-#include "app/shell_controls.h"
-#include "app/shell_host.h"
+#include "common/program_state.h"
+#include "common/screen_id.h"
+#include "common/shell_controls.h"
+#include "common/shell_host.h"
 #include "files/settings_file.h"
 #include "firmware/upload_backup.h"
 #include "link/command_link.h"
@@ -34,7 +35,7 @@ const QString kSendingTextCaption = QStringLiteral("Sending to a text file");
 const QString kSavingTextCaption = QStringLiteral("Saving to a text file");
 
 constexpr int kFileBlocks = 8;
-constexpr int kAnalysisScreen = 3;
+constexpr int kAnalysisScreen = screenNumber(Screen::Analysis);
 // Room on the progress bar for the largest block (set: 16 parameters of 19).
 constexpr int kBlockProgressMaximum = 304;
 

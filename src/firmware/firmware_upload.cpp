@@ -1,9 +1,9 @@
 #include "firmware/firmware_upload.h"
 
-#include "app/program_state.h"
-#include "app/shell_controls.h"
-#include "app/shell_host.h"
 #include "common/number_format.h"
+#include "common/program_state.h"
+#include "common/shell_controls.h"
+#include "common/shell_host.h"
 #include "common/text_fields.h"
 #include "common/user_prompts.h"
 #include "firmware/shell_wait.h"

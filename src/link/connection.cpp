@@ -1,13 +1,14 @@
 #include "link/connection.h"
 
-#include "app/program_state.h"
-#include "app/shell_controls.h"
-#include "app/shell_host.h"
-#include "app/window_position.h"
 #include "common/leading_number.h"
+#include "common/program_state.h"
+#include "common/screen_id.h"
+#include "common/shell_controls.h"
+#include "common/shell_host.h"
 #include "common/text_fields.h"
 #include "common/user_prompts.h"
 #include "link/command_link.h"
+#include "link/port_setting.h"
 #include "link/serial_port.h"
 #include "link/unit_queries.h"
 #include "settings/setting_groups.h"
@@ -29,8 +30,8 @@ const QString kEnableMeteringCaption = QStringLiteral("&Enable Metering");
 // Every group read adds this much; the end adds kReadEndStep.
 constexpr int kReadGroupStep = 14;
 constexpr int kReadEndStep = 9;
-constexpr int kMeteringScreen = 5;
-constexpr int kAnalysisScreen = 3;
+constexpr int kMeteringScreen = screenNumber(Screen::Metering);
+constexpr int kAnalysisScreen = screenNumber(Screen::Analysis);
 } // namespace
 
 Connection::Connection(CommandLink& link, SettingsStore& store, ProgramState& program,

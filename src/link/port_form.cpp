@@ -1,6 +1,6 @@
 #include "link/port_form.h"
 
-#include "app/program_state.h"
+#include "common/program_state.h"
 #include "link/serial_port.h"
 
 #include <QComboBox>

@@ -1,10 +1,10 @@
 #include "pid/pid_form.h"
 
-#include "app/program.h"
 #include "common/numeric_picture.h"
 #include "common/rounding.h"
 #include "common/user_prompts.h"
 #include "pid/prediction_chart.h"
+#include "program/program.h"
 #include "screens/control_gains_screen.h"
 #include "settings/input_validation.h"
 

@@ -1,9 +1,9 @@
 #include "screens/analysis_screen.h"
 
-#include "app/program.h"
 #include "common/number_format.h"
 #include "common/numeric_picture.h"
 #include "common/rounding.h"
+#include "program/program.h"
 #include "screens/analysis_tab_page.h"
 #include "screens/response_plot.h"
 #include "settings/field_edit_adapter.h"

@@ -1,8 +1,8 @@
 #include "screens/control_gains_screen.h"
 
-#include "app/program.h"
 #include "common/rounding.h"
 #include "common/user_prompts.h"
+#include "program/program.h"
 #include "settings/field_table.h"
 #include "settings/input_validation.h"
 

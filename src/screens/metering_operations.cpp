@@ -1,8 +1,8 @@
 #include "screens/metering_operations.h"
 
-#include "app/program.h"
 #include "common/rounding.h"
 #include "common/user_prompts.h"
+#include "program/program.h"
 
 namespace zvr {
 

@@ -1,9 +1,9 @@
 #include "screens/metering_poll.h"
 
-#include "app/program_state.h"
-#include "app/shell_controls.h"
-#include "app/shell_host.h"
 #include "common/number_format.h"
+#include "common/program_state.h"
+#include "common/shell_controls.h"
+#include "common/shell_host.h"
 #include "common/user_prompts.h"
 #include "link/command_link.h"
 #include "link/serial_port.h"

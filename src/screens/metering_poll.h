@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/screen_id.h"
 #include "common/vb_bool.h"
 #include "link/connection.h"
 #include "screens/metering_decode.h"
@@ -37,7 +38,7 @@ struct MeteringDisplay {
 class MeteringPoll : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kMeteringScreen = 5;
+    static constexpr int kMeteringScreen = screenNumber(Screen::Metering);
     static inline const QString kEnableCaption = QStringLiteral("&Enable Metering");
     static inline const QString kDisableCaption = QStringLiteral("&Disable Metering");
     static inline const QString kTerminateCaption = QStringLiteral("Terminate Metering");

@@ -1,9 +1,10 @@
 #include "screens/metering_screen.h"
 
-#include "app/program.h"
 #include "common/number_format.h"
 #include "common/numeric_picture.h"
+#include "common/screen_id.h"
 #include "common/user_prompts.h"
+#include "program/program.h"
 #include "screens/trend_view.h"
 #include "settings/field_edit_adapter.h"
 #include "settings/field_table.h"
@@ -114,7 +115,7 @@ const std::array<QString, 4> kSetpointLabels = {
     QStringLiteral("Voltage (V)"), QStringLiteral("Manual (%)"), QStringLiteral("Var (% of nom.)"),
     QStringLiteral("Power Factor")};
 
-constexpr int kSettingAdjustmentsScreen = 1;
+constexpr int kSettingAdjustmentsScreen = screenNumber(Screen::SettingAdjustments);
 constexpr int kPfBox = 23;
 
 void setBackground(QWidget* widget, int colour) {

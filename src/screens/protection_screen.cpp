@@ -1,7 +1,7 @@
 #include "screens/protection_screen.h"
 
-#include "app/program.h"
 #include "common/user_prompts.h"
+#include "program/program.h"
 #include "settings/field_table.h"
 
 #include <QButtonGroup>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/screen_id.h"
 #include "screens/alarm_lamp.h"
 #include "screens/settings_screen.h"
 
@@ -20,7 +21,7 @@ class Program;
 class ProtectionScreen : public SettingsScreen {
     Q_OBJECT
 public:
-    static constexpr int kScreen = 4;
+    static constexpr int kScreen = screenNumber(Screen::Protection);
 
     // The option pairs; each has index 1 and index 0 (opOELShutdown1 / opOELShutdown0 ...).
     enum Option {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/shell_controls.h"
+#include "common/screen_id.h"
+#include "common/shell_controls.h"
 
 #include <QString>
 #include <QWidget>
@@ -13,7 +14,7 @@ namespace zvr {
 class ScreenForm : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kScreenCount = 6;
+    static constexpr int kScreenCount = zvr::kScreenCount;
 
     // The screen's number (its Tag) and caption; objectName "ZVR0<tag>".
     ScreenForm(int tag, const QString& caption, QWidget* parent = nullptr);

@@ -1,9 +1,9 @@
 #include "screens/settings_screen.h"
 
-#include "app/program.h"
 #include "common/number_format.h"
 #include "common/numeric_picture.h"
 #include "common/user_prompts.h"
+#include "program/program.h"
 #include "settings/field_edit_adapter.h"
 #include "settings/field_table.h"
 

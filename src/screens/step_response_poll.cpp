@@ -1,9 +1,9 @@
 #include "screens/step_response_poll.h"
 
-#include "app/program.h"
-#include "app/shell_host.h"
+#include "common/shell_host.h"
 #include "common/text_fields.h"
 #include "link/serial_port.h"
+#include "program/program.h"
 #include "settings/setting_groups.h"
 
 #include <QLoggingCategory>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/screen_id.h"
 #include "screens/step_response_format.h"
 
 #include <QElapsedTimer>
@@ -40,7 +41,7 @@ struct AnalysisLamps {
 class StepResponsePoll : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kAnalysisScreen = 3;
+    static constexpr int kAnalysisScreen = screenNumber(Screen::Analysis);
     static constexpr int kDesignedPeriodMs = 1000;
     static constexpr int kFastPeriodMs = 200;
     static constexpr int kLossCount = 7;

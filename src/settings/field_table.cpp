@@ -1,5 +1,6 @@
 #include "settings/field_table.h"
 
+#include "common/screen_id.h"
 #include "settings/parameter_catalogue.h"
 #include "settings/settings_store.h"
 
@@ -20,10 +21,10 @@ struct Row {
     const char* label;
 };
 
-constexpr int kSystemConfiguration = 0;
-constexpr int kSettingAdjustments = 1;
-constexpr int kControlGains = 2;
-constexpr int kProtection = 4;
+constexpr int kSystemConfiguration = screenNumber(Screen::SystemConfiguration);
+constexpr int kSettingAdjustments = screenNumber(Screen::SettingAdjustments);
+constexpr int kControlGains = screenNumber(Screen::ControlGains);
+constexpr int kProtection = screenNumber(Screen::Protection);
 
 // Where each field sits and what it says; the parameter it shows, and its scale, come from the
 // parameter catalogue. Numbers missing here (5, 16-20, 34-40) belong to no field.

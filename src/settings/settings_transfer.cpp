@@ -1,10 +1,11 @@
 #include "settings/settings_transfer.h"
 
-#include "app/program_state.h"
-#include "app/shell_controls.h"
-#include "app/shell_host.h"
 #include "common/number_format.h"
+#include "common/program_state.h"
 #include "common/rounding.h"
+#include "common/screen_id.h"
+#include "common/shell_controls.h"
+#include "common/shell_host.h"
 #include "common/text_fields.h"
 #include "common/user_prompts.h"
 #include "link/command_link.h"
@@ -40,8 +41,7 @@ const QString kCancelAccess = QStringLiteral("Cancel");
 // vpf reads and edits get a short time-out of their own, not DefaultTimeout.
 constexpr int kVpfTimeoutMs = 500;
 constexpr int kStatusTimeoutMs = 400;
-constexpr int kProtectionScreen = 4;
-constexpr int kScreenCount = 6;
+constexpr int kProtectionScreen = screenNumber(Screen::Protection);
 
 // Blocks of a settings file transfer, one per stored group in order: what each one writes back
 // (the catalogue's file-transfer parameters) and how far each edit moves the progress bar.

@@ -3,11 +3,11 @@
 #include "app/change_password_form.h"
 #include "app/new_version_form.h"
 #include "app/password_form.h"
-#include "app/program_state.h"
 #include "app/program_version.h"
-#include "app/shell_controls.h"
 #include "app/splash_form.h"
 #include "app/wait_box_form.h"
+#include "common/program_state.h"
+#include "common/shell_controls.h"
 #include "scripted_prompts.h"
 #include "test_registry.h"
 

@@ -1,6 +1,6 @@
-#include "app/cls_registry.h"
 #include "app/main_window.h"
 #include "app/window_position.h"
+#include "common/cls_registry.h"
 #include "link/qt_serial_port.h"
 #include "screens/screen_form.h"
 #include "scripted_prompts.h"

@@ -1,7 +1,7 @@
 #include "app/app_password.h"
-#include "app/cls_registry.h"
-#include "app/program_state.h"
 #include "app/window_position.h"
+#include "common/cls_registry.h"
+#include "common/program_state.h"
 #include "scripted_prompts.h"
 #include "test_registry.h"
 

@@ -1,5 +1,6 @@
-#include "app/cls_registry.h"
 #include "app/window_position.h"
+#include "common/cls_registry.h"
+#include "link/port_setting.h"
 #include "test_registry.h"
 
 #include <QFile>

@@ -1,9 +1,9 @@
 // Logging on to and off the simulated unit through the real port, with the person's answers
 // and the forms scripted.
 
-#include "app/program.h"
 #include "fake_serial_port.h"
 #include "link/qt_serial_port.h"
+#include "program/program.h"
 #include "scripted_prompts.h"
 #include "scripted_shell_host.h"
 #include "sim/simulated_unit.h"
@@ -49,11 +49,11 @@ class ConnectionTest : public QObject {
 
     void verifyOpenControls(bool open) {
         QCOMPARE(controls().commOpenEnabled, !open);
-        for (bool v : {controls().commCloseEnabled, controls().sendToZvrEnabled,
-                       controls().getFromZvrEnabled, controls().com1Com2Enabled,
-                       controls().passwdEnabled, controls().meteringMenuVisible,
-                       controls().btnGetFromZvrEnabled, controls().btnSendToZvrEnabled,
-                       controls().btnEepromEnabled})
+        for (bool v :
+             {controls().commCloseEnabled, controls().sendToZvrEnabled,
+              controls().getFromZvrEnabled, controls().com1Com2Enabled, controls().passwdEnabled,
+              controls().meteringMenuVisible, controls().btnGetFromZvrEnabled,
+              controls().btnSendToZvrEnabled, controls().btnEepromEnabled})
             QCOMPARE(v, open);
         QCOMPARE(controls().bootLoadEnabled, !open);
         QCOMPARE(controls().versionBoxesOpen, open);
@@ -209,9 +209,12 @@ private slots:
         QTest::addColumn<QString>("version");
         QTest::addColumn<int>("newer");
         const QString head = QStringLiteral("gf-ver\r\nZVR-100\r\nSTYLE ZVR-100-N5\r\n");
-        QTest::newRow("supported") << head + "VER 1.04.02   .00\r\n>" << "1.04.02" << 0;
-        QTest::newRow("newer") << head + "VER 1.05.00   .03\r\n>" << "1.05.00" << 3;
-        QTest::newRow("no dot at 11") << head + "VER 1.05.00   x03\r\n>" << "1.05.00" << 0;
+        QTest::newRow("supported") << head + "VER 1.04.02   .00\r\n>"
+                                   << "1.04.02" << 0;
+        QTest::newRow("newer") << head + "VER 1.05.00   .03\r\n>"
+                               << "1.05.00" << 3;
+        QTest::newRow("no dot at 11") << head + "VER 1.05.00   x03\r\n>"
+                                      << "1.05.00" << 0;
         QTest::newRow("rejected") << QStringLiteral("gf-ver\r\n?\r\n>") << "unchanged" << 0;
     }
     void identificationParsing() {

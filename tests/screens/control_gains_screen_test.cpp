@@ -1,8 +1,8 @@
 // The Control gains screen on the simulated unit and offline: reads, the stability-range rules,
 // entry limits and help texts.
 
-#include "app/program.h"
 #include "link/qt_serial_port.h"
+#include "program/program.h"
 #include "screens/control_gains_screen.h"
 #include "scripted_prompts.h"
 #include "scripted_shell_host.h"

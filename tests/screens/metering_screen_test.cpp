@@ -1,7 +1,7 @@
 // The metering poll and the metering and operation screen against the simulated unit.
 
 #include "app/main_window.h"
-#include "app/program.h"
+#include "program/program.h"
 #include "program_fixture.h"
 #include "screens/metering_screen.h"
 #include "test_registry.h"

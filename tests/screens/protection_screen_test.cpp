@@ -1,8 +1,8 @@
 // The Protection screen offline and on the simulated unit: fields, option pairs and their
 // dependent frames, the reads on showing, and what goes over the line.
 
-#include "app/program.h"
 #include "link/qt_serial_port.h"
+#include "program/program.h"
 #include "program_fixture.h"
 #include "screens/protection_screen.h"
 #include "scripted_prompts.h"

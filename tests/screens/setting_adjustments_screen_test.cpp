@@ -1,7 +1,7 @@
 // The Setting adjustments screen against the simulated unit and with the link closed.
 
-#include "app/program.h"
 #include "link/qt_serial_port.h"
+#include "program/program.h"
 #include "program_fixture.h"
 #include "screens/setting_adjustments_screen.h"
 #include "scripted_prompts.h"

@@ -1,8 +1,8 @@
 // The field path every settings screen shares, on a bare screen with two fields of the
 // System configuration entries.
 
-#include "app/program.h"
 #include "link/qt_serial_port.h"
+#include "program/program.h"
 #include "screens/settings_screen.h"
 #include "scripted_prompts.h"
 #include "scripted_shell_host.h"

@@ -1,7 +1,7 @@
 // The System configuration screen against the simulated unit and with the link closed.
 
-#include "app/program.h"
 #include "link/qt_serial_port.h"
+#include "program/program.h"
 #include "program_fixture.h"
 #include "screens/system_configuration_screen.h"
 #include "scripted_prompts.h"

@@ -1,7 +1,7 @@
 // Reading and writing settings through the real link to the simulated unit on a pseudo-terminal.
 
-#include "app/program_state.h"
-#include "app/shell_controls.h"
+#include "common/program_state.h"
+#include "common/shell_controls.h"
 #include "link/command_link.h"
 #include "link/qt_serial_port.h"
 #include "scripted_prompts.h"

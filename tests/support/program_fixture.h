@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/program.h"
 #include "link/qt_serial_port.h"
+#include "program/program.h"
 #include "scripted_prompts.h"
 #include "scripted_shell_host.h"
 #include "sim/simulated_unit.h"

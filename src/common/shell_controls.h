@@ -10,23 +10,23 @@ namespace zvr {
 class ShellControls : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kAlarmOff = 0;   // fill colour of an alarm indicator without alarm
-    static constexpr int kAlarmOn = 255;  // red
+    static constexpr int kAlarmOff = 0;  // fill colour of an alarm indicator without alarm
+    static constexpr int kAlarmOn = 255; // red
 
     struct State {
         // Communications menu and command buttons (link closed at start).
         QString commOpenCaption = QStringLiteral("&Open Comm Port");
-        bool commOpenEnabled = true;    // mnuCommOpen
-        bool commCloseEnabled = false;  // mnuCommClose
-        bool sendToZvrEnabled = false;  // mnuCommSendToZVR
-        bool getFromZvrEnabled = false; // mnuCommGetFromZVR
-        bool com1Com2Enabled = false;   // mnuCommCom1Com2
-        bool passwdEnabled = false;     // mnuCommPasswd
+        bool commOpenEnabled = true;      // mnuCommOpen
+        bool commCloseEnabled = false;    // mnuCommClose
+        bool sendToZvrEnabled = false;    // mnuCommSendToZVR
+        bool getFromZvrEnabled = false;   // mnuCommGetFromZVR
+        bool com1Com2Enabled = false;     // mnuCommCom1Com2
+        bool passwdEnabled = false;       // mnuCommPasswd
         bool meteringMenuVisible = false; // mnuMetering
         bool btnGetFromZvrEnabled = false;
         bool btnSendToZvrEnabled = false;
         bool btnEepromEnabled = false;
-        bool bootLoadEnabled = true; // mnuBootLoad
+        bool bootLoadEnabled = true;                                        // mnuBootLoad
         QString meteringEnableCaption = QStringLiteral("&Enable Metering"); // mnuMeteringEnable
         bool factoryMenuVisible = false; // mnuFactorySetting (shown and enabled together)
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/app_password.h"
-#include "app/program_state.h"
-#include "app/shell_controls.h"
+#include "common/program_state.h"
+#include "common/shell_controls.h"
 #include "files/settings_file_commands.h"
 #include "link/command_link.h"
 #include "link/connection.h"

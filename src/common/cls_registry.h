@@ -10,6 +10,10 @@ class QSettings;
 
 namespace zvr {
 
+// Where the program keeps its few facts about this PC, below HKEY_CURRENT_USER.
+inline const QString kRegistryHive = QStringLiteral("HKEY_CURRENT_USER");
+inline const QString kRegistryKey = QStringLiteral("Software\\Orvane Duziduza\\ZVR100");
+
 // The program's only access to the per-user key-value store: the native registry on Windows, an
 // INI file in the user's config folder elsewhere. Keys are paths below a hive named by its
 // registry name ("HKEY_CURRENT_USER", any case); "\" and "/" both separate path parts.

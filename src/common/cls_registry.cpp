@@ -1,4 +1,4 @@
-#include "app/cls_registry.h"
+#include "common/cls_registry.h"
 
 #include "common/rounding.h"
 

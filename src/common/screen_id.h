@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace zvr {
+
+// The six screens, by the number the program passes around (CurrentScreen, ScreenNumber).
+enum class Screen : qint16 {
+    SystemConfiguration = 0,
+    SettingAdjustments = 1,
+    ControlGains = 2,
+    Analysis = 3,
+    Protection = 4,
+    Metering = 5,
+};
+
+constexpr int kScreenCount = 6;
+
+constexpr qint16 screenNumber(Screen screen) {
+    return static_cast<qint16>(screen);
+}
+
+} // namespace zvr
