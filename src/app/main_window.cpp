@@ -137,6 +137,8 @@ MainWindow::MainWindow(std::unique_ptr<SerialPort> ownPort, std::unique_ptr<User
         setPollingHooks(std::move(polling));
         hooks_.ReturnToNominal = [analysis] { analysis->ReturnToNominal(0); };
         hooks_.AnalysisLoopIndex = [analysis] { return analysis->poll().LoopIndex(); };
+        connect(analysis, &AnalysisScreen::designForMachineRequested, this,
+                operation([this] { designForMachine(); }));
     }
     waitBox_ = new WaitBoxForm(prompts_.waitBox(), this);
     connect(&program_->controls, &ShellControls::changed, this, &MainWindow::paintControls);
@@ -182,6 +184,13 @@ void MainWindow::setDefaultHooks() {
     hooks_.ShowPidForm = [this] {
         PidForm form(*program_, qobject_cast<ControlGainsScreen*>(screenForm(kControlGainScreen)),
                      this);
+        form.exec();
+    };
+    hooks_.ShowPidFormForMachine = [this](double tdo, double texc,
+                                          const std::vector<QPointF>& measured) {
+        PidForm form(*program_, qobject_cast<ControlGainsScreen*>(screenForm(kControlGainScreen)),
+                     this);
+        form.UseMachine(tdo, texc, measured);
         form.exec();
     };
 }
@@ -717,6 +726,21 @@ void MainWindow::saveToEeprom() {
     program_->controls.change([](ShellControls::State& s) { s.screenBarEnabled = false; });
     program_->transfer.SaveAllSettings();
     program_->controls.change([](ShellControls::State& s) { s.screenBarEnabled = true; });
+}
+
+void MainWindow::designForMachine() {
+    auto* analysis = qobject_cast<AnalysisScreen*>(screenForm(kAnalysisScreen));
+    if (!analysis || !analysis->identification() || !analysis->identification()->ok())
+        return;
+    const PidPlant plant = analysis->identification()->plant();
+    const std::vector<QPointF> measured = analysis->MeasuredPercent();
+    // The PID window hands its gains to the Control gains screen and, on Yes, to the unit: that
+    // screen must be the current one when it closes.
+    SelectScreen(kControlGainScreen);
+    if (program_->state.CurrentScreen != kControlGainScreen)
+        return;
+    if (hooks_.ShowPidFormForMachine)
+        hooks_.ShowPidFormForMachine(plant.tdo, plant.texc, measured);
 }
 
 void MainWindow::pidButton() {

@@ -6,11 +6,13 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QPointF>
 #include <QPointer>
 
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QMdiArea;
@@ -39,6 +41,9 @@ struct ShellHooks {
     std::function<int()> AnalysisLoopIndex;
     // The PID design form, shown modally by "P I D".
     std::function<void()> ShowPidForm;
+    // The same for an identified machine ("Design for this machine" on the Analysis screen):
+    // T'do, Texc and the answer measured with the present gains (see PidForm::UseMachine).
+    std::function<void(double, double, const std::vector<QPointF>&)> ShowPidFormForMachine;
     // File > Open / Save / Print and tool buttons 1..3.
     std::function<void()> OpenSettingsFile;
     std::function<void()> SaveSettingsFile;
@@ -126,6 +131,7 @@ private:
     void sendToZvr();
     void saveToEeprom();
     void pidButton();
+    void designForMachine();
     void newButton();
     static void run(const std::function<void()>& hook);
     // What a menu item, tool or screen-bar button runs: the command through the link's gate.

@@ -26,6 +26,9 @@ public:
     // Redraws after the log changed (a record or a step added, or cleared).
     void refresh();
     QString figuresText() const;
+    // A model's answer drawn over the regulated quantity (time, value); empty removes it.
+    void setModelOverlay(const std::vector<QPointF>& points);
+    int modelPointCount() const;
     void setDecimalSeparator(QChar separator) { separator_ = separator; }
 
     // Ask for a file name and write the log as CSV, or the plot as a PNG picture. False when
@@ -51,6 +54,7 @@ private:
     std::array<QValueAxis*, 4> axes_{};
     QLineSeries* setpoint_ = nullptr;
     QScatterSeries* steps_ = nullptr;
+    QLineSeries* model_ = nullptr; // made when first needed
 };
 
 } // namespace zvr
