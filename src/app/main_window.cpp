@@ -9,6 +9,7 @@
 #include "app/wait_box_form.h"
 #include "app/window_position.h"
 #include "common/number_format.h"
+#include "common/numeric_picture.h"
 #include "common/rounding.h"
 #include "files/file_form_hooks.h"
 #include "files/file_save_form.h"
@@ -20,7 +21,9 @@
 #include "link/qt_serial_port.h"
 #include "pid/pid_form.h"
 #include "screens/analysis_screen.h"
+#include "screens/analysis_tab_page.h"
 #include "screens/control_gains_screen.h"
+#include "screens/response_plot.h"
 #include "screens/screen_factory.h"
 #include "screens/screen_form.h"
 #include "settings/input_validation.h"
@@ -168,7 +171,7 @@ void MainWindow::setDefaultHooks() {
         FileSaveForm form(files, this);
         form.exec();
     };
-    hooks_.PrintReport = [this, &files] { ShowPrintReport(files, this); };
+    hooks_.PrintReport = [this, &files] { ShowPrintReport(files, this, StepTestsForReport()); };
     hooks_.UploadEmbeddedSoftware = [this] {
         FirmwareUpload upload(program_->link, program_->state, program_->controls, *this, [this] {
             SettingsErrorForm form(this);
@@ -726,6 +729,51 @@ void MainWindow::saveToEeprom() {
     program_->controls.change([](ShellControls::State& s) { s.screenBarEnabled = false; });
     program_->transfer.SaveAllSettings();
     program_->controls.change([](ShellControls::State& s) { s.screenBarEnabled = true; });
+}
+
+std::vector<StepTestEntry> MainWindow::StepTestsForReport() {
+    std::vector<StepTestEntry> entries;
+    auto* analysis = qobject_cast<AnalysisScreen*>(screenForm(kAnalysisScreen));
+    if (!analysis)
+        return entries;
+    const QChar sep = program_->state.DecimalSeparator;
+    for (int t = 0; t < 4; ++t) {
+        const StepResponseLog& log = analysis->log(t);
+        if (log.steps().empty())
+            continue;
+        StepTestEntry e;
+        e.title = QString::fromLatin1(analysisTabInfo(t).caption);
+        e.plot = analysis->plot(t)->Picture();
+        e.figures = StepResponseLog::RegulatedName(t) + QStringLiteral(": ") +
+                    log.FiguresText(log.steps().size() - 1, sep);
+        if (t == AvrTab) {
+            // The gains the identification read when it was made on this step; otherwise the
+            // store's, which follow every edit sent since.
+            const auto& id = analysis->identification();
+            const bool identified = id && id->ok();
+            const bool thisStep =
+                identified && analysis->identifiedStepTime() == log.steps().back().time;
+            UnitAvrGains g = analysis->identifiedGains();
+            if (!thisStep) {
+                const auto reg = [this](int p) {
+                    return program_->store.value(GroupReg, p) / 100.0;
+                };
+                g = {{reg(4), reg(5), reg(6), reg(8)}, reg(7)};
+            }
+            const auto n = [sep](double v) {
+                return FormatPicture(v, QStringLiteral("0.00"), sep);
+            };
+            e.gains = QStringLiteral("KP %1  KI %2  KD %3  TD %4 s  Kg %5")
+                          .arg(n(g.gains.kp), n(g.gains.ki), n(g.gains.kd), n(g.td), n(g.gains.kg));
+            if (identified)
+                e.identified = IdentificationText(*id, sep) +
+                               (thisStep ? QString()
+                                         : QStringLiteral("  (from an earlier step, with the "
+                                                          "gains then in force)"));
+        }
+        entries.push_back(std::move(e));
+    }
+    return entries;
 }
 
 void MainWindow::designForMachine() {

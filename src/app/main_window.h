@@ -3,6 +3,7 @@
 #include "app/program.h"
 #include "app/shell_host.h"
 #include "app/window_geometry.h"
+#include "files/printed_report.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -95,6 +96,9 @@ public:
 
     ScreenForm* screenForm(int n) const;
     ScreenForm* activeScreen() const { return activeScreen_; }
+
+    // Each Analysis tab's last step, for the printed report's "Step tests" section.
+    std::vector<StepTestEntry> StepTestsForReport();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

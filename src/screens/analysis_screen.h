@@ -80,6 +80,10 @@ public:
     // The last identification (refused ones included) and the gains it was made with.
     const std::optional<StepIdentification>& identification() const { return identification_; }
     const UnitAvrGains& identifiedGains() const { return identifiedGains_; }
+    // When the identified step was sent (on the acquisition's clock); NaN when none.
+    double identifiedStepTime() const {
+        return identifiedRecord_ ? identifiedRecord_->stepTime : NAN;
+    }
     // The identified machine's measured answer, scaled to a step of stepPercent from 100 %, in
     // seconds from the step (what the PID window shows beside its prediction).
     std::vector<QPointF> MeasuredPercent(double stepPercent = 2.0) const;

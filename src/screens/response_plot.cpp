@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineSeries>
+#include <QPainter>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScatterSeries>
@@ -154,6 +155,22 @@ void ResponsePlot::setModelOverlay(const std::vector<QPointF>& points) {
 
 int ResponsePlot::modelPointCount() const {
     return model_ ? int(model_->count()) : 0;
+}
+
+QImage ResponsePlot::Picture(QSize size) const {
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    // The chart lays itself out for the picture and goes back to its own size afterwards.
+    const QSizeF shown = chart_->size();
+    chart_->resize(size);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        chart_->scene()->render(&painter, QRectF(QPointF(0, 0), size),
+                                QRectF(chart_->pos(), QSizeF(size)));
+    }
+    chart_->resize(shown);
+    return image;
 }
 
 void ResponsePlot::refresh() {

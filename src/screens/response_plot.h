@@ -2,6 +2,7 @@
 
 #include "screens/step_response_log.h"
 
+#include <QImage>
 #include <QWidget>
 
 class QChart;
@@ -29,6 +30,8 @@ public:
     // A model's answer drawn over the regulated quantity (time, value); empty removes it.
     void setModelOverlay(const std::vector<QPointF>& points);
     int modelPointCount() const;
+    // The chart drawn at the given size, whether or not its tab is shown (the printed report).
+    QImage Picture(QSize size = QSize(900, 360)) const;
     void setDecimalSeparator(QChar separator) { separator_ = separator; }
 
     // Ask for a file name and write the log as CSV, or the plot as a PNG picture. False when

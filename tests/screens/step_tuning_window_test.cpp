@@ -213,6 +213,20 @@ private slots:
             return true;
         });
         const StepFigures second = log.Figures(log.steps().size() - 1);
+
+        // The record: the Voltage tab's last step with the gains in force and the machine.
+        const std::vector<StepTestEntry> record = window->StepTestsForReport();
+        QCOMPARE(record.size(), size_t(1));
+        QCOMPARE(record[0].title, QStringLiteral("Voltage Step Response"));
+        QVERIFY(record[0].figures.startsWith(QStringLiteral("Vrms: Rise ")));
+        // Identified on the first step; the second ran with the gains sent since.
+        QVERIFY(record[0].identified.startsWith(QStringLiteral("T'do ")));
+        QVERIFY(record[0].identified.endsWith(QStringLiteral("(from an earlier step, with the "
+                                                             "gains then in force)")));
+        QVERIFY(record[0].gains.startsWith(QStringLiteral("KP %1  KI %2  ")
+                                               .arg(designedKp, 0, 'f', 2)
+                                               .arg(designedKi, 0, 'f', 2)));
+        QVERIFY(!record[0].plot.isNull());
         QCOMPARE(log.steps().back().target, 126.0);
         qInfo("identified T'do %.2f s (%.2f to %.2f), residual %.2f %%", id.tdo.value, id.tdo.low,
               id.tdo.high, id.residualPercent);
