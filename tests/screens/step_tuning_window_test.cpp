@@ -171,6 +171,12 @@ private slots:
                     program().state.ScreenNumber = 0;
                     return false;
                 }
+                // The README's picture of the overlay (and the step as exported), when asked for.
+                const QString shot = qEnvironmentVariable("ZVR_DOC_SCREENSHOT");
+                if (!shot.isEmpty()) {
+                    window->grab().save(shot);
+                    analysis()->plot(0)->WriteCsv(shot + QStringLiteral(".csv"));
+                }
                 prompts.answers.enqueue(MsgAnswer::Yes); // back to nominal on leaving
                 button(QStringLiteral("cmdDesignForMachine"))->click();
                 return false;
