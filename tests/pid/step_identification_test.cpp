@@ -32,6 +32,7 @@ struct Capture {
     double period = 0.2;  // s between records
     double length = 15.0; // s of records after the step
     double noise = sim::LiveRecords::kDefaultNoise;
+    bool output = true; // the regulator output is in the records
 };
 
 // Two seconds of steady records, the step between two records, then `length` seconds more.
@@ -73,8 +74,8 @@ StepTestRecord recorded(const Capture& c) {
         now = t;
         const QStringList raw = records.step(plant.readings(), scale);
         const double sp = (stepped ? c.to : c.from) * kVolts;
-        r.samples.push_back(
-            {t, raw[1].toDouble() / 10.0, sp, std::round(plant.readings().duty * 10.0) / 10.0});
+        const double duty = std::round(plant.readings().duty * 10.0) / 10.0;
+        r.samples.push_back({t, raw[1].toDouble() / 10.0, sp, c.output ? duty : NAN});
     }
     return r;
 }
@@ -172,6 +173,10 @@ void StepIdentificationTest::refusals_data() {
     // 15 % down: the output sits at zero until the voltage has come most of the way.
     QTest::newRow("saturated") << 9.0 << 0.85 << 0.2 << 15.0 << 34.56 << 65.74
                                << IdentifyRefusal::Saturated << QStringLiteral("hit its limit");
+    // The step record itself carries no output: the fit is what gives the limit away.
+    QTest::newRow("saturated, no output recorded")
+        << 9.0 << 0.85 << 0.2 << 15.0 << 34.56 << 65.74 << IdentifyRefusal::NoFit
+        << QStringLiteral("The output may have been at its limit");
     QTest::newRow("no step") << 5.0 << 1.0 << 0.2 << 12.0 << 34.56 << 65.74
                              << IdentifyRefusal::NoStep
                              << QStringLiteral("no completed set-point step");
@@ -192,6 +197,7 @@ void StepIdentificationTest::refusals() {
     c.period = period;
     c.length = length;
     c.unit = gainsFor(5.0, FieldType::Main);
+    c.output = !QByteArray(QTest::currentDataTag()).contains("no output");
     c.unit.gains.kp = kp;
     c.unit.gains.ki = ki;
     const StepIdentification id = IdentifyFromStep(recorded(c), c.unit, FieldType::Main);
