@@ -11,6 +11,7 @@
 #include "app/wait_box_form.h"
 #include "app/window_position.h"
 #include "common/number_format.h"
+#include "common/numeric_picture.h"
 #include "common/rounding.h"
 #include "common/screen_id.h"
 #include "files/file_form_hooks.h"
@@ -23,7 +24,9 @@
 #include "link/qt_serial_port.h"
 #include "pid/pid_form.h"
 #include "screens/analysis_screen.h"
+#include "screens/analysis_tab_page.h"
 #include "screens/control_gains_screen.h"
+#include "screens/response_plot.h"
 #include "screens/screen_factory.h"
 #include "screens/screen_form.h"
 #include "settings/input_validation.h"
@@ -142,6 +145,8 @@ MainWindow::MainWindow(std::unique_ptr<SerialPort> ownPort, std::unique_ptr<User
         setPollingHooks(std::move(polling));
         hooks_.ReturnToNominal = [analysis] { analysis->ReturnToNominal(0); };
         hooks_.AnalysisLoopIndex = [analysis] { return analysis->poll().LoopIndex(); };
+        connect(analysis, &AnalysisScreen::designForMachineRequested, this,
+                operation([this] { designForMachine(); }));
     }
     waitBox_ = new WaitBoxForm(prompts_.waitBox(), this);
     connect(&program_->controls, &ShellControls::changed, this, &MainWindow::paintControls);
@@ -171,7 +176,7 @@ void MainWindow::setDefaultHooks() {
         FileSaveForm form(files, this);
         form.exec();
     };
-    hooks_.PrintReport = [this, &files] { ShowPrintReport(files, this); };
+    hooks_.PrintReport = [this, &files] { ShowPrintReport(files, this, StepTestsForReport()); };
     hooks_.UploadEmbeddedSoftware = [this] {
         FirmwareUpload upload(program_->link, program_->state, program_->controls, *this, [this] {
             SettingsErrorForm form(this);
@@ -187,6 +192,13 @@ void MainWindow::setDefaultHooks() {
     hooks_.ShowPidForm = [this] {
         PidForm form(*program_, qobject_cast<ControlGainsScreen*>(screenForm(kControlGainScreen)),
                      this);
+        form.exec();
+    };
+    hooks_.ShowPidFormForMachine = [this](double tdo, double texc,
+                                          const std::vector<QPointF>& measured) {
+        PidForm form(*program_, qobject_cast<ControlGainsScreen*>(screenForm(kControlGainScreen)),
+                     this);
+        form.UseMachine(tdo, texc, measured);
         form.exec();
     };
 }
@@ -726,6 +738,66 @@ void MainWindow::saveToEeprom() {
     program_->controls.change([](ShellControls::State& s) { s.screenBarEnabled = false; });
     program_->transfer.SaveAllSettings();
     program_->controls.change([](ShellControls::State& s) { s.screenBarEnabled = true; });
+}
+
+std::vector<StepTestEntry> MainWindow::StepTestsForReport() {
+    std::vector<StepTestEntry> entries;
+    auto* analysis = qobject_cast<AnalysisScreen*>(screenForm(kAnalysisScreen));
+    if (!analysis)
+        return entries;
+    const QChar sep = program_->state.DecimalSeparator;
+    for (int t = 0; t < 4; ++t) {
+        const StepResponseLog& log = analysis->log(t);
+        if (log.steps().empty())
+            continue;
+        StepTestEntry e;
+        e.title = QString::fromLatin1(analysisTabInfo(t).caption);
+        e.plot = analysis->plot(t)->Picture();
+        e.figures = StepResponseLog::RegulatedName(t) + QStringLiteral(": ") +
+                    log.FiguresText(log.steps().size() - 1, sep);
+        if (t == AvrTab) {
+            // The gains the identification read when it was made on this step; otherwise the
+            // store's, which follow every edit sent since.
+            const auto& id = analysis->identification();
+            const bool identified = id && id->ok();
+            const bool thisStep =
+                identified && analysis->identifiedStepTime() == log.steps().back().time;
+            UnitAvrGains g = analysis->identifiedGains();
+            if (!thisStep) {
+                const auto reg = [this](int p) {
+                    return program_->store.value(GroupReg, p) / 100.0;
+                };
+                g = {{reg(4), reg(5), reg(6), reg(8)}, reg(7)};
+            }
+            const auto n = [sep](double v) {
+                return FormatPicture(v, QStringLiteral("0.00"), sep);
+            };
+            e.gains = QStringLiteral("KP %1  KI %2  KD %3  TD %4 s  Kg %5")
+                          .arg(n(g.gains.kp), n(g.gains.ki), n(g.gains.kd), n(g.td), n(g.gains.kg));
+            if (identified)
+                e.identified = IdentificationText(*id, sep) +
+                               (thisStep ? QString()
+                                         : QStringLiteral("  (from an earlier step, with the "
+                                                          "gains then in force)"));
+        }
+        entries.push_back(std::move(e));
+    }
+    return entries;
+}
+
+void MainWindow::designForMachine() {
+    auto* analysis = qobject_cast<AnalysisScreen*>(screenForm(kAnalysisScreen));
+    if (!analysis || !analysis->identification() || !analysis->identification()->ok())
+        return;
+    const PidPlant plant = analysis->identification()->plant();
+    const std::vector<QPointF> measured = analysis->MeasuredPercent();
+    // The PID window hands its gains to the Control gains screen and, on Yes, to the unit: that
+    // screen must be the current one when it closes.
+    SelectScreen(kControlGainScreen);
+    if (program_->state.CurrentScreen != kControlGainScreen)
+        return;
+    if (hooks_.ShowPidFormForMachine)
+        hooks_.ShowPidFormForMachine(plant.tdo, plant.texc, measured);
 }
 
 void MainWindow::pidButton() {

@@ -2,15 +2,18 @@
 
 #include "app/window_geometry.h"
 #include "common/shell_host.h"
+#include "files/printed_report.h"
 #include "program/program.h"
 
 #include <QList>
 #include <QMainWindow>
+#include <QPointF>
 #include <QPointer>
 
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QMdiArea;
@@ -39,6 +42,9 @@ struct ShellHooks {
     std::function<int()> AnalysisLoopIndex;
     // The PID design form, shown modally by "P I D".
     std::function<void()> ShowPidForm;
+    // The same for an identified machine ("Design for this machine" on the Analysis screen):
+    // T'do, Texc and the answer measured with the present gains (see PidForm::UseMachine).
+    std::function<void(double, double, const std::vector<QPointF>&)> ShowPidFormForMachine;
     // File > Open / Save / Print and tool buttons 1..3.
     std::function<void()> OpenSettingsFile;
     std::function<void()> SaveSettingsFile;
@@ -91,6 +97,9 @@ public:
     ScreenForm* screenForm(int n) const;
     ScreenForm* activeScreen() const { return activeScreen_; }
 
+    // Each Analysis tab's last step, for the printed report's "Step tests" section.
+    std::vector<StepTestEntry> StepTestsForReport();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -126,6 +135,7 @@ private:
     void sendToZvr();
     void saveToEeprom();
     void pidButton();
+    void designForMachine();
     void newButton();
     static void run(const std::function<void()>& hook);
     // What a menu item, tool or screen-bar button runs: the command through the link's gate.

@@ -88,6 +88,17 @@ const std::map<QString, QCommandLineOption>& allOptions() {
                                            "setting with its code, name, unit, raw integer and "
                                            "value; meter: one JSON object per line)."),
                             QStringLiteral("FMT"))},
+        // identify's --csv names the exported step; meter's --csv above is a switch.
+        {QStringLiteral("stepcsv"),
+         QCommandLineOption(QStringLiteral("csv"),
+                            QStringLiteral("The step exported from the Analysis screen (CSV...)."),
+                            QStringLiteral("FILE"))},
+        {QStringLiteral("gains"),
+         QCommandLineOption(QStringLiteral("gains"),
+                            QStringLiteral("The AVR gains in force during the step, as the "
+                                           "Control gains screen shows them: KP,KI,KD,Kg and "
+                                           "optionally the derivative filter TD in seconds."),
+                            QStringLiteral("KP,KI,KD,Kg[,TD]"))},
         {QStringLiteral("help"), QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")},
                                                     QStringLiteral("Show this help."))},
         {QStringLiteral("version"),
@@ -181,6 +192,14 @@ const QList<CommandInfo>& commands() {
                         "PID window does."),
          {},
          {QStringLiteral("tdo"), QStringLiteral("texc"), QStringLiteral("field")},
+         UnitUse::Optional},
+        {QStringLiteral("identify"),
+         QStringLiteral("Fit the generator's T'do (and Texc for an exciter field) to a step "
+                        "exported from the Analysis screen, for the gains in force during it, as "
+                        "the Identify button does. Prints the values, their ranges and the fit's "
+                        "residual; exit 1 when the step cannot be used, with the reason."),
+         {},
+         {QStringLiteral("stepcsv"), QStringLiteral("gains"), QStringLiteral("field")},
          UnitUse::Optional},
     };
     return list;
@@ -353,8 +372,11 @@ ParseResult ParseArguments(const QStringList& rawArgs) {
     QCommandLineParser finder;
     finder.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     finder.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
-    for (const auto& [name, option] : allOptions())
-        finder.addOption(option);
+    for (const auto& [name, option] : allOptions()) {
+        // One "--csv" is enough to find the command (the parser refuses a second of that name).
+        if (name != QLatin1String("stepcsv"))
+            finder.addOption(option);
+    }
     if (!finder.parse(args))
         return usageError(finder.errorText());
     const QStringList positional = negatives.restore(finder.positionalArguments());
@@ -500,6 +522,27 @@ ParseResult ParseArguments(const QStringList& rawArgs) {
             if (!r.texc)
                 return usageError(QStringLiteral("--texc takes a time in seconds, not '%1'")
                                       .arg(value(QStringLiteral("texc"))));
+        }
+        r.field = value(QStringLiteral("field")).toLower();
+        if (!r.field.isEmpty() && r.field != QLatin1String("main") &&
+            r.field != QLatin1String("exciter"))
+            return usageError(
+                QStringLiteral("--field takes main or exciter, not '%1'").arg(r.field));
+    }
+    if (r.command == QLatin1String("identify")) {
+        r.file = value(QStringLiteral("csv")); // the "stepcsv" option
+        if (r.file.isEmpty())
+            return usageError(QStringLiteral("identify needs --csv STEP.csv"));
+        const QStringList parts = value(QStringLiteral("gains")).split(QLatin1Char(','));
+        if (!parser.isSet(QStringLiteral("gains")) || parts.size() < 4 || parts.size() > 5)
+            return usageError(QStringLiteral("identify needs --gains KP,KI,KD,Kg[,TD]"));
+        r.gains.clear();
+        for (const QString& part : parts) {
+            const std::optional<double> v = toSeconds(part);
+            if (!v || *v < 0)
+                return usageError(
+                    QStringLiteral("--gains takes numbers of 0 or more, not '%1'").arg(part));
+            r.gains.append(*v);
         }
         r.field = value(QStringLiteral("field")).toLower();
         if (!r.field.isEmpty() && r.field != QLatin1String("main") &&

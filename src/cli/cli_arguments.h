@@ -19,7 +19,7 @@ struct CliRequest {
     QString baud = QStringLiteral("auto");
 
     bool yes = false;    // --yes
-    QString file;        // the FILE.DS1 of write and diff
+    QString file;        // the FILE.DS1 of write and diff, identify's step CSV
     QString output;      // -o FILE (empty: standard output)
     QString calibration; // restore --calibration FILE
     // report: title, serial number and comments of the user information.
@@ -47,6 +47,9 @@ struct CliRequest {
     double tdo = 0.0;
     std::optional<double> texc;
     QString field; // "main", "exciter" or empty (the unit's field type)
+
+    // identify: file holds the step's CSV; KP, KI, KD, Kg and optionally TD
+    QList<double> gains;
 
     bool needsUnit() const;
 };

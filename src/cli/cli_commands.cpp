@@ -8,9 +8,12 @@
 #include "common/number_format.h"
 #include "common/numeric_picture.h"
 #include "pid/pid_gains.h"
+#include "pid/step_identification.h"
+#include "screens/step_test_samples.h"
 #include "settings/settings_store.h"
 #include "settings/settings_transfer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTextStream>
 
@@ -150,6 +153,50 @@ void pidGains(CliSession& s) {
     printLine(s, QStringLiteral("Kg: %1").arg(d.kgText.trimmed()));
 }
 
+// identify: the Identify button's fit on an exported step.
+void identifyStep(CliSession& s) {
+    const CliRequest& r = s.request();
+    QFile file(r.file);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        s.outcome().fail(ExitUsage, QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(r.file),
+                                                                 file.errorString()));
+        return;
+    }
+    QString error;
+    const std::optional<StepTestRecord> record =
+        StepRecordFromCsv(QString::fromUtf8(file.readAll()), &error);
+    if (!record) {
+        s.outcome().fail(ExitUsage,
+                         QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(r.file), error));
+        return;
+    }
+    const FieldType field =
+        r.field == QLatin1String("exciter") ? FieldType::Exciter : FieldType::Main;
+    const UnitAvrGains unit{
+        {r.gains.value(0), r.gains.value(1), r.gains.value(2), r.gains.value(3)},
+        r.gains.value(4, 0.0)};
+    const StepIdentification id = IdentifyFromStep(*record, unit, field);
+    if (!id.ok()) {
+        s.outcome().fail(ExitRefused, id.message);
+        return;
+    }
+    const QChar point = QLatin1Char('.');
+    const QString time = QStringLiteral("0.00");
+    const auto value = [&](const IdentifiedValue& v) {
+        return QStringLiteral("%1 (%2 to %3) s")
+            .arg(FormatPicture(v.value, time, point), FormatPicture(v.low, time, point),
+                 FormatPicture(v.high, time, point));
+    };
+    printLine(
+        s, QStringLiteral("Field: %1")
+               .arg(field == FieldType::Main ? QStringLiteral("main") : QStringLiteral("exciter")));
+    printLine(s, QStringLiteral("T'do: %1").arg(value(id.tdo)));
+    if (field == FieldType::Exciter)
+        printLine(s, QStringLiteral("Texc: %1").arg(value(id.texc)));
+    printLine(s, QStringLiteral("Residual: %1 % of the step")
+                     .arg(FormatPicture(id.residualPercent, QStringLiteral("0.0"), point)));
+}
+
 } // namespace
 
 void RunCommand(CliSession& session) {
@@ -164,6 +211,7 @@ void RunCommand(CliSession& session) {
         {QStringLiteral("save"), saveSettings},
         {QStringLiteral("pid"), pidGains},
         {QStringLiteral("meter"), PollMeteringRows},
+        {QStringLiteral("identify"), identifyStep},
     };
     const auto it = run.find(session.request().command);
     if (it == run.end())

@@ -14,6 +14,7 @@
 #include <QSaveFile>
 #include <QTextDocument>
 #include <QToolBar>
+#include <QUrl>
 
 namespace zvr {
 
@@ -23,7 +24,32 @@ QString escaped(const QString& text) {
     return text.toHtmlEscaped();
 }
 
-QString reportHtml(const ReportContent& report) {
+QString imageName(size_t i) {
+    return QStringLiteral("zvr-step-%1.png").arg(i);
+}
+
+QString stepTestsHtml(const std::vector<StepTestEntry>& steps) {
+    if (steps.empty())
+        return {};
+    QString html = QStringLiteral("<h2>Step tests</h2>");
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const StepTestEntry& e = steps[i];
+        html += QStringLiteral("<p><b>%1</b></p>").arg(escaped(e.title));
+        if (!e.plot.isNull())
+            html += QStringLiteral("<p><img src=\"%1\" width=\"600\"></p>").arg(imageName(i));
+        // The figures are spaced with two blanks; the page keeps them.
+        html += QStringLiteral("<p style=\"white-space: pre-wrap\">%1</p>").arg(escaped(e.figures));
+        if (!e.gains.isEmpty())
+            html += QStringLiteral("<p style=\"white-space: pre-wrap\">Gains in force: %1</p>")
+                        .arg(escaped(e.gains));
+        if (!e.identified.isEmpty())
+            html += QStringLiteral("<p style=\"white-space: pre-wrap\">Identified: %1</p>")
+                        .arg(escaped(e.identified));
+    }
+    return html;
+}
+
+QString reportHtml(const ReportContent& report, const std::vector<StepTestEntry>& steps) {
     QString html =
         QStringLiteral("<html><head><style>"
                        "body { font-family: sans-serif; font-size: 10pt; }"
@@ -67,20 +93,25 @@ QString reportHtml(const ReportContent& report) {
                         .arg(escaped(setting.label), escaped(setting.value));
         html += QStringLiteral("</table>");
     }
+    html += stepTestsHtml(steps);
     html += QStringLiteral("<p class=\"end\">%1</p></body></html>").arg(kPrintedReportEnd);
     return html;
 }
 
 } // namespace
 
-std::unique_ptr<QTextDocument> ReportDocument(const ReportContent& report) {
+std::unique_ptr<QTextDocument> ReportDocument(const ReportContent& report,
+                                              const std::vector<StepTestEntry>& steps) {
     auto document = std::make_unique<QTextDocument>();
-    document->setHtml(reportHtml(report));
+    for (size_t i = 0; i < steps.size(); ++i)
+        if (!steps[i].plot.isNull())
+            document->addResource(QTextDocument::ImageResource, QUrl(imageName(i)), steps[i].plot);
+    document->setHtml(reportHtml(report, steps));
     return document;
 }
 
 bool SaveReportPdf(const ReportContent& report, const QString& path, const QPageLayout& layout,
-                   QString* error) {
+                   QString* error, const std::vector<StepTestEntry>& steps) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error)
@@ -93,7 +124,7 @@ bool SaveReportPdf(const ReportContent& report, const QString& path, const QPage
                                                           : report.userInfo.text[0]);
         writer.setCreator(QStringLiteral("Veltrix-ZVR-100"));
         writer.setPageLayout(layout);
-        ReportDocument(report)->print(&writer);
+        ReportDocument(report, steps)->print(&writer);
     } // the writer finishes the PDF here
     // A full disk shows up in the flush; commit alone would not say.
     if (!file.flush() || !file.commit()) {
@@ -105,8 +136,10 @@ bool SaveReportPdf(const ReportContent& report, const QString& path, const QPage
     return true;
 }
 
-PrintReportForm::PrintReportForm(ReportContent report, QWidget* parent)
-    : QPrintPreviewDialog(parent), report_(std::move(report)), document_(ReportDocument(report_)) {
+PrintReportForm::PrintReportForm(ReportContent report, QWidget* parent,
+                                 std::vector<StepTestEntry> steps)
+    : QPrintPreviewDialog(parent), report_(std::move(report)), steps_(std::move(steps)),
+      document_(ReportDocument(report_, steps_)) {
     setObjectName(QStringLiteral("frmPrintReport"));
     setWindowTitle(QStringLiteral("Print ZVR-100 Settings"));
     connect(this, &QPrintPreviewDialog::paintRequested, this,
@@ -129,7 +162,7 @@ PrintReportForm::PrintReportForm(ReportContent report, QWidget* parent)
 PrintReportForm::~PrintReportForm() = default;
 
 bool PrintReportForm::SaveTo(const QString& path, QString* error) {
-    return SaveReportPdf(report_, path, printer()->pageLayout(), error);
+    return SaveReportPdf(report_, path, printer()->pageLayout(), error, steps_);
 }
 
 void PrintReportForm::SavePrintOutToFile() {
@@ -146,10 +179,11 @@ void PrintReportForm::SavePrintOutToFile() {
                                  .arg(QDir::toNativeSeparators(path), error));
 }
 
-void ShowPrintReport(SettingsFileCommands& files, QWidget* parent) {
+void ShowPrintReport(SettingsFileCommands& files, QWidget* parent,
+                     const std::vector<StepTestEntry>& steps) {
     UserPrintBox box(files.userInfo(), parent);
     box.exec();
-    PrintReportForm form(files.PrepareReport(), parent);
+    PrintReportForm form(files.PrepareReport(), parent, steps);
     form.exec();
 }
 

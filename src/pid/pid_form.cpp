@@ -196,6 +196,18 @@ PidForm::PidForm(Program& program, ControlGainsScreen* gains, QWidget* parent, Q
     prompts.setBusyPointer(false);
 }
 
+void PidForm::UseMachine(double tdo, double texc, const std::vector<QPointF>& measured) {
+    const QChar sep = program_.state.DecimalSeparator;
+    prediction_->setMeasured(measured);
+    cboGenTimeConst_->setCurrentIndex(-1);
+    cboGenTimeConst_->setEditText(FormatPicture(tdo, QStringLiteral("0.00"), sep));
+    genTimeConstChosen();
+    if (fieldType() == FieldType::Exciter && texc > 0) {
+        cboExciterTimeConst_->setEditText(FormatPicture(texc, QStringLiteral("0.00"), sep));
+        exciterTimeConstChosen();
+    }
+}
+
 void PidForm::connectChoice(QComboBox* box, void (PidForm::*handler)()) {
     connect(box, &QComboBox::activated, this, handler);
 }

@@ -36,6 +36,11 @@ public:
 
     PredictionChart* predictionChart() const { return prediction_; }
 
+    // "Design for this machine": the identified time constants in the input boxes, the gains
+    // computed for them, and the answer measured with the present gains (s after the step, % of
+    // nominal for a 2 % step) beside their prediction.
+    void UseMachine(double tdo, double texc, const std::vector<QPointF>& measured);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -74,6 +74,13 @@ void rk4Step(const StateSpace& ss, std::vector<double>& x, double u, double h) {
         x[i] += h / 6.0 * (k1[i] + 2.0 * k2[i] + 2.0 * k3[i] + k4[i]);
 }
 
+Polynomial derivativeOf(const Polynomial& a) {
+    Polynomial d;
+    for (size_t i = 1; i < a.size(); ++i)
+        d.push_back(a[i] * static_cast<double>(i));
+    return d;
+}
+
 } // namespace
 
 ClosedLoop ClosedLoopOf(const PidPlant& plant, const PidLoopGains& gains) {
@@ -125,6 +132,56 @@ PredictedResponse PredictStepResponse(const PidPlant& plant, const PidLoopGains&
         out.samples.emplace_back(i * samplePeriod, out.initial + ss.output(x, stepPercent));
     }
     out.figures = ComputeStepFigures(out.samples, 0.0, out.initial, out.target);
+    return out;
+}
+
+std::vector<double> UnitStepAt(const ClosedLoop& loop, const std::vector<double>& times) {
+    const int n = Degree(loop.characteristic);
+    if (n < 1)
+        return {};
+    const std::vector<std::complex<double>> poles = PolynomialRoots(loop.characteristic);
+    double fastest = 0.0;
+    double closest = std::numeric_limits<double>::infinity();
+    for (size_t i = 0; i < poles.size(); ++i) {
+        const auto& p = poles[i];
+        if (!std::isfinite(p.real()) || !std::isfinite(p.imag()) || p.real() >= -1e-9)
+            return {};
+        fastest = std::max(fastest, std::abs(p));
+        for (size_t j = 0; j < i; ++j)
+            closest = std::min(closest, std::abs(p - poles[j]));
+    }
+    std::vector<double> out;
+    out.reserve(times.size());
+
+    // Simple, well-separated poles: y(t) = N(0)/D(0) + sum N(p) / (p D'(p)) e^(p t). Close poles
+    // make the residues large and cancelling, so those loops are integrated instead.
+    if (closest > 1e-4 * std::max(1.0, fastest)) {
+        const Polynomial dD = derivativeOf(loop.characteristic);
+        const double dc = loop.numerator.empty() ? 0.0 : loop.numerator[0] / loop.characteristic[0];
+        std::vector<std::complex<double>> residues;
+        for (const auto& p : poles)
+            residues.push_back(Evaluate(loop.numerator, p) / (p * Evaluate(dD, p)));
+        for (const double t : times) {
+            std::complex<double> y = dc;
+            for (size_t i = 0; i < poles.size(); ++i)
+                y += residues[i] * std::exp(poles[i] * std::max(t, 0.0));
+            out.push_back(y.real());
+        }
+        return out;
+    }
+
+    const StateSpace ss = stateSpaceOf(loop, n);
+    const double hMax = kStepTimesFastestPole / fastest;
+    std::vector<double> x(static_cast<size_t>(n), 0.0);
+    double now = 0.0;
+    for (const double t : times) {
+        const double span = std::max(0.0, t - now);
+        const int steps = static_cast<int>(std::ceil(span / hMax));
+        for (int k = 0; k < steps; ++k)
+            rk4Step(ss, x, 1.0, span / steps);
+        now = std::max(now, t);
+        out.push_back(ss.output(x, 1.0));
+    }
     return out;
 }
 

@@ -53,4 +53,9 @@ struct PredictedResponse {
 PredictedResponse PredictStepResponse(const PidPlant& plant, const PidLoopGains& gains,
                                       double stepPercent = 2.0, double samplePeriod = 0.01);
 
+// The loop's answer to a unit set-point step at the given times (s after the step, ascending,
+// >= 0): by its modes when the poles are well apart, integrated otherwise. Empty when a pole is on
+// or right of the imaginary axis.
+std::vector<double> UnitStepAt(const ClosedLoop& loop, const std::vector<double>& times);
+
 } // namespace zvr

@@ -46,7 +46,13 @@ PredictionChart::PredictionChart(QWidget* parent) : QWidget(parent) {
     QPen dashed(Qt::darkGray);
     dashed.setStyle(Qt::DashLine);
     setPoint_->setPen(dashed);
+    measured_ = new QLineSeries(chart_);
+    measured_->setName(QStringLiteral("Measured (present gains)"));
+    QPen measuredPen(QColor(200, 100, 0));
+    measuredPen.setWidthF(1.5);
+    measured_->setPen(measuredPen);
     chart_->addSeries(setPoint_);
+    chart_->addSeries(measured_);
     chart_->addSeries(response_);
 
     timeAxis_ = new QValueAxis(chart_);
@@ -57,7 +63,7 @@ PredictionChart::PredictionChart(QWidget* parent) : QWidget(parent) {
     valueAxis_->setLabelFormat(QStringLiteral("%.2f"));
     chart_->addAxis(timeAxis_, Qt::AlignBottom);
     chart_->addAxis(valueAxis_, Qt::AlignLeft);
-    for (QLineSeries* s : {response_, setPoint_}) {
+    for (QLineSeries* s : {response_, setPoint_, measured_}) {
         s->attachAxis(timeAxis_);
         s->attachAxis(valueAxis_);
     }
@@ -96,6 +102,15 @@ void PredictionChart::setResponse(const PredictedResponse& r, QChar sep) {
         lo = std::min(lo, p.y());
         hi = std::max(hi, p.y());
     }
+    QList<QPointF> measured;
+    for (const QPointF& p : measuredPoints_) {
+        if (p.x() > end)
+            break;
+        measured.append(p);
+        lo = std::min(lo, p.y());
+        hi = std::max(hi, p.y());
+    }
+    measured_->replace(measured);
     const double pad = 0.08 * (hi - lo);
     timeAxis_->setRange(start, end);
     valueAxis_->setRange(lo - pad, hi + pad);
@@ -116,10 +131,28 @@ void PredictionChart::setResponse(const PredictedResponse& r, QChar sep) {
                             num(f.finalError, "0.000"));
     text += QStringLiteral("\nModel: %1 % set-point step, sampled every %2 s.")
                 .arg(num(r.target - r.initial, "0"), num(f.samplePeriod, "0.00"));
+    if (!measuredPoints_.empty()) {
+        std::vector<QPointF> from{{0.0, r.initial}};
+        from.insert(from.end(), measuredPoints_.begin(), measuredPoints_.end());
+        const StepFigures m = ComputeStepFigures(from, 0.0, r.initial, r.target);
+        text += QStringLiteral("\nMeasured with the present gains: overshoot %1 %, settling %2 s.")
+                    .arg(num(m.overshootPercent, "0.0"),
+                         m.settled ? num(m.settlingTime, "0.00") : QStringLiteral("-"));
+    }
     lblPrediction_->setText(text);
 }
 
+void PredictionChart::setMeasured(const std::vector<QPointF>& points) {
+    measuredPoints_ = points;
+    measured_->replace(QList<QPointF>(points.begin(), points.end()));
+}
+
+int PredictionChart::measuredPointCount() const {
+    return static_cast<int>(measured_->count());
+}
+
 void PredictionChart::clear(const QString& reason) {
+    measured_->clear();
     response_->clear();
     setPoint_->clear();
     lblPrediction_->setText(reason);

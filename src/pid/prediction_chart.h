@@ -20,6 +20,10 @@ public:
     explicit PredictionChart(QWidget* parent = nullptr);
 
     void setResponse(const PredictedResponse& response, QChar decimalSeparator);
+    // A measured answer to show beside the prediction (s after the step, % of nominal, the same
+    // step as the model's), with its figures under the prediction's; empty removes it.
+    void setMeasured(const std::vector<QPointF>& points);
+    int measuredPointCount() const;
     // Nothing to show (no gains yet, or they could not be computed).
     void clear(const QString& reason);
 
@@ -32,6 +36,8 @@ private:
     QChartView* view_ = nullptr;
     QLineSeries* response_ = nullptr;
     QLineSeries* setPoint_ = nullptr;
+    QLineSeries* measured_ = nullptr;
+    std::vector<QPointF> measuredPoints_;
     QValueAxis* timeAxis_ = nullptr;
     QValueAxis* valueAxis_ = nullptr;
     QLabel* lblPrediction_ = nullptr;

@@ -78,7 +78,9 @@ StepFigures ComputeStepFigures(const std::vector<QPointF>& samples, double stepT
             peak = p.y();
     f.overshootPercent = std::max(0.0, sign * (peak - f.finalValue) / std::abs(change) * 100.0);
 
-    const double band = std::max(0.02 * std::abs(change), resolution);
+    // A reading one count from the final value is inside a band of one count, whichever way the
+    // decimal counts round in binary (122.5 - 122.4 can come out a hair above 0.1).
+    const double band = std::max(0.02 * std::abs(change), resolution) * (1.0 + 1e-9);
     f.settled = std::abs(s.back().y() - f.finalValue) <= band;
     f.settlingTime = 0.0;
     for (std::size_t i = s.size(); i-- > 0;) {

@@ -6,6 +6,7 @@
 #include "program/program.h"
 #include "screens/analysis_tab_page.h"
 #include "screens/response_plot.h"
+#include "screens/step_test_samples.h"
 #include "settings/field_edit_adapter.h"
 #include "settings/setting_groups.h"
 
@@ -108,6 +109,14 @@ QWidget* AnalysisScreen::buildTab(int t) {
     lamps_[i] = page->lamps;
     alarmSignals_[i] = page->alarmSignal;
     plots_[i] = page->plot;
+    if (page->identify) {
+        connect(page->identify, &QPushButton::clicked, this,
+                [this] { program_.link.RunOperation([this] { Identify(); }); });
+        connect(page->design, &QPushButton::clicked, this,
+                &AnalysisScreen::designForMachineRequested);
+        designButton_ = page->design;
+        identifiedLabel_ = page->identified;
+    }
     return page;
 }
 
@@ -522,6 +531,77 @@ void AnalysisScreen::paintLamps(int t) {
     for (size_t k = 0; k < 5; ++k)
         paint(lamps_[static_cast<size_t>(t)][k], lamps.lamp[k]);
     paint(alarmSignals_[static_cast<size_t>(t)], lamps.alarmSignal);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Identification from the last step
+
+namespace {
+
+const QString kGainsNotRead =
+    QStringLiteral("Cannot identify the machine: the unit's present gains could not be read.");
+// reg 4 KP, 5 KI, 6 KD, 7 TD, 8 Kg, each x 100.
+constexpr std::array<int, 5> kGainParams = {4, 5, 6, 7, 8};
+
+} // namespace
+
+void AnalysisScreen::Identify() {
+    if (!program_.linkState.isCommOpen()) {
+        program_.prompts.messageBox(kNotAvailableMessage, kZvrTitle, MsgIcon::Information);
+        return;
+    }
+    const auto refuse = [this](const QString& message) {
+        identifiedLabel_->setText(message);
+        plots_[AvrTab]->setModelOverlay({});
+        designButton_->setEnabled(false);
+        program_.prompts.messageBox(message, kZvrTitle, MsgIcon::Information);
+    };
+    const std::optional<StepTestRecord> record = LastStepRecord(logs_[AvrTab]);
+    identification_.reset();
+    identifiedRecord_.reset();
+    if (!record) {
+        refuse(kIdentifyNoStep);
+        return;
+    }
+
+    // The gains in force now are the ones the step was made with: nothing else edits them while
+    // this screen is up.
+    StopMetering();
+    bool read = program_.transfer.ReadSetting(GroupCnf, kFieldTypeParam);
+    for (const int param : kGainParams)
+        read = read && program_.transfer.ReadSetting(GroupReg, param);
+    StartMetering();
+    if (!read) {
+        refuse(kGainsNotRead);
+        return;
+    }
+    const auto reg = [this](int param) { return program_.store.value(GroupReg, param) / 100.0; };
+    identifiedGains_ = {{reg(4), reg(5), reg(6), reg(8)}, reg(7)};
+    const FieldType field = FieldTypeFromCode(program_.store.value(GroupCnf, kFieldTypeParam));
+
+    identification_ = IdentifyFromStep(*record, identifiedGains_, field);
+    if (!identification_->ok()) {
+        refuse(identification_->message);
+        return;
+    }
+    identifiedRecord_ = record;
+    identifiedLabel_->setText(
+        IdentificationText(*identification_, program_.state.DecimalSeparator));
+    plots_[AvrTab]->setModelOverlay(identification_->model);
+    designButton_->setEnabled(true);
+}
+
+std::vector<QPointF> AnalysisScreen::MeasuredPercent(double stepPercent) const {
+    std::vector<QPointF> out;
+    if (!identification_ || !identification_->ok() || !identifiedRecord_)
+        return out;
+    const StepIdentification& id = *identification_;
+    for (const StepTestSample& s : identifiedRecord_->samples) {
+        if (s.time >= identifiedRecord_->stepTime && std::isfinite(s.value))
+            out.emplace_back(s.time - identifiedRecord_->stepTime,
+                             100.0 + stepPercent * (s.value - id.initial) / id.change);
+    }
+    return out;
 }
 
 } // namespace zvr

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pid/step_identification.h"
 #include "screens/analysis_setpoints.h"
 #include "screens/screen_form.h"
 #include "screens/step_response_log.h"
@@ -8,6 +9,7 @@
 #include <QMap>
 
 #include <array>
+#include <optional>
 
 class QCheckBox;
 class QDial;
@@ -72,6 +74,24 @@ public:
     void UpdateButton(int tab, int pressed);
     void ReturnToNominal(int caller);
 
+    // Identify (Voltage tab): reads the unit's present AVR gains and field type, fits the
+    // machine to the tab's last step, shows the values and overlays the model's answer.
+    void Identify();
+    // The last identification (refused ones included) and the gains it was made with.
+    const std::optional<StepIdentification>& identification() const { return identification_; }
+    const UnitAvrGains& identifiedGains() const { return identifiedGains_; }
+    // When the identified step was sent (on the acquisition's clock); NaN when none.
+    double identifiedStepTime() const {
+        return identifiedRecord_ ? identifiedRecord_->stepTime : NAN;
+    }
+    // The identified machine's measured answer, scaled to a step of stepPercent from 100 %, in
+    // seconds from the step (what the PID window shows beside its prediction).
+    std::vector<QPointF> MeasuredPercent(double stepPercent = 2.0) const;
+
+signals:
+    // "Design for this machine": the main window opens the PID window for the identified machine.
+    void designForMachineRequested();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -123,6 +143,11 @@ private:
     QString lastCommand_;
     QString lastReply_;
     bool updatingKnob_ = false;
+    std::optional<StepIdentification> identification_;
+    UnitAvrGains identifiedGains_;
+    std::optional<StepTestRecord> identifiedRecord_;
+    QPushButton* designButton_ = nullptr;
+    QLabel* identifiedLabel_ = nullptr;
     int shownTab_ = 0;
 };
 

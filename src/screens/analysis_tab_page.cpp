@@ -184,6 +184,23 @@ AnalysisTabPage::AnalysisTabPage(int t, StepResponseLog& log, UserPrompts& promp
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addLayout(top);
     layout->addWidget(plot, 1);
+    if (t == 0) {
+        auto* row = new QHBoxLayout;
+        identify = new QPushButton(QStringLiteral("Identify"), this);
+        identify->setObjectName(QStringLiteral("cmdIdentify"));
+        identify->setToolTip(QStringLiteral("Fit T'do (and Texc) to the last step's response with "
+                                            "the unit's present gains"));
+        design = new QPushButton(QStringLiteral("Design for this machine"), this);
+        design->setObjectName(QStringLiteral("cmdDesignForMachine"));
+        design->setEnabled(false);
+        identified = new QLabel(this);
+        identified->setObjectName(QStringLiteral("lblIdentified"));
+        identified->setWordWrap(true);
+        row->addWidget(identify);
+        row->addWidget(design);
+        row->addWidget(identified, 1);
+        layout->addLayout(row);
+    }
 }
 
 } // namespace zvr

@@ -69,6 +69,10 @@ public:
     std::array<QFrame*, 5> lamps{};
     QFrame* alarmSignal = nullptr;
     ResponsePlot* plot = nullptr;
+    // Voltage tab only: identify the machine from the last step, and design gains for it.
+    QPushButton* identify = nullptr;
+    QPushButton* design = nullptr;
+    QLabel* identified = nullptr;
 
 private:
     QLineEdit* addBox(int index, const QString& format, bool editable, bool percent = false);

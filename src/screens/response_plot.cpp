@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineSeries>
+#include <QPainter>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScatterSeries>
@@ -113,6 +114,7 @@ ResponsePlot::ResponsePlot(StepResponseLog& log, UserPrompts& prompts, QWidget* 
     connect(png, &QPushButton::clicked, this, &ResponsePlot::ExportPng);
     connect(clear, &QPushButton::clicked, this, [this] {
         log_.clear();
+        setModelOverlay({});
         refresh();
     });
 
@@ -131,6 +133,44 @@ ResponsePlot::ResponsePlot(StepResponseLog& log, UserPrompts& prompts, QWidget* 
 
 QString ResponsePlot::figuresText() const {
     return figures_->text();
+}
+
+void ResponsePlot::setModelOverlay(const std::vector<QPointF>& points) {
+    if (!model_) {
+        if (points.empty())
+            return;
+        model_ = new QLineSeries;
+        model_->setName(QStringLiteral("Model"));
+        QPen pen(Qt::black);
+        pen.setStyle(Qt::DashDotLine);
+        pen.setWidthF(1.5);
+        model_->setPen(pen);
+        chart_->addSeries(model_);
+        model_->attachAxis(timeAxis_);
+        model_->attachAxis(axes_[static_cast<size_t>(log_.tab())]);
+    }
+    model_->replace(QList<QPointF>(points.begin(), points.end()));
+    model_->setVisible(!points.empty());
+}
+
+int ResponsePlot::modelPointCount() const {
+    return model_ ? int(model_->count()) : 0;
+}
+
+QImage ResponsePlot::Picture(QSize size) const {
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    // The chart lays itself out for the picture and goes back to its own size afterwards.
+    const QSizeF shown = chart_->size();
+    chart_->resize(size);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        chart_->scene()->render(&painter, QRectF(QPointF(0, 0), size),
+                                QRectF(chart_->pos(), QSizeF(size)));
+    }
+    chart_->resize(shown);
+    return image;
 }
 
 void ResponsePlot::refresh() {

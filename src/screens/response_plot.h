@@ -2,6 +2,7 @@
 
 #include "screens/step_response_log.h"
 
+#include <QImage>
 #include <QWidget>
 
 class QChart;
@@ -26,6 +27,11 @@ public:
     // Redraws after the log changed (a record or a step added, or cleared).
     void refresh();
     QString figuresText() const;
+    // A model's answer drawn over the regulated quantity (time, value); empty removes it.
+    void setModelOverlay(const std::vector<QPointF>& points);
+    int modelPointCount() const;
+    // The chart drawn at the given size, whether or not its tab is shown (the printed report).
+    QImage Picture(QSize size = QSize(900, 360)) const;
     void setDecimalSeparator(QChar separator) { separator_ = separator; }
 
     // Ask for a file name and write the log as CSV, or the plot as a PNG picture. False when
@@ -51,6 +57,7 @@ private:
     std::array<QValueAxis*, 4> axes_{};
     QLineSeries* setpoint_ = nullptr;
     QScatterSeries* steps_ = nullptr;
+    QLineSeries* model_ = nullptr; // made when first needed
 };
 
 } // namespace zvr

@@ -89,6 +89,15 @@ void StepFiguresTest::bandNeverFinerThanTheReadings() {
     QVERIFY(f.settled);
     QVERIFY(f.settlingTime > 0.5 && f.settlingTime < 2.0);
     QCOMPARE(ReadingResolution({{0, 1}, {1, 1}}), 0.0);
+
+    // A reading one count off a final value of whole counts is inside the band too, whichever
+    // way the decimal counts and their mean come out in binary.
+    Samples late{{0.8, 118.0}, {1.0, 119.5}, {1.2, 119.9}};
+    for (int i = 0; i < 30; ++i)
+        late.emplace_back(1.4 + 0.2 * i, i == 20 ? 120.2 : 120.1);
+    const StepFigures g = ComputeStepFigures(late, 1.0, 118.0, 120.1, ReadingResolution(late));
+    QVERIFY(g.settled);
+    QVERIFY2(std::abs(g.settlingTime - 0.4) < 1e-9, qPrintable(QString::number(g.settlingTime)));
 }
 
 void StepFiguresTest::degenerateInputs() {
