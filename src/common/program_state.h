@@ -20,12 +20,9 @@ struct ProgramState {
     VbBool FactoryMode;
 
     // The unit, as the connection found it.
-    QString BaudText = QStringLiteral("4800");
     // Elements 1..4: "Style Number", firmware "x.xx.xx", "DSP", "Boot" (element 0 unused).
     std::array<QString, 5> VersionInfo;
     qint16 NewerFirmware = 0;
-    QString UnitStatus;
-    VbBool AlarmActive;
 
     // Screens: 0 System configuration, 1 Setting adjustments, 2 Control gains, 3 Analysis,
     // 4 Protection, 5 Metering.

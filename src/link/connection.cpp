@@ -176,6 +176,10 @@ void Connection::SelectPort(const PortChoice& choice) {
     link_.prompts().setBusyPointer(false);
 }
 
+QString Connection::baudText() const {
+    return link_.state().BaudText;
+}
+
 void Connection::CancelPortForm() {
     controls_.change(
         [](ShellControls::State& s) { s.commOpenCaption = QStringLiteral("&Open Comm Port"); });
@@ -187,8 +191,8 @@ bool Connection::ProbeBaudRate() {
     SerialPort& port = link_.port();
     for (const QString& rate : probeRates_) {
         port.clearInBuffer();
-        program_.BaudText = rate;
-        port.setSettings(program_.BaudText + QStringLiteral(",N,8,1"));
+        link_.state().BaudText = rate;
+        port.setSettings(link_.state().BaudText + QStringLiteral(",N,8,1"));
         port.output(QStringLiteral("read cnf 1=\r"));
         link_.Delay(100);
         const QString reply = port.input();

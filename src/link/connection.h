@@ -84,6 +84,9 @@ public:
     void FactoryDefault();
     void FactoryReadOnly();
 
+    // The rate the unit was found at ("4800" or "9600").
+    QString baudText() const;
+
 private:
     void applyChoice(const PortChoice& choice);
     void onPortLost();

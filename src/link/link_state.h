@@ -12,6 +12,9 @@ namespace zvr {
 struct LinkState {
     static constexpr int kDefaultTimeoutMs = 2500;
 
+    // The rate the connection found the unit at ("4800" or "9600").
+    QString BaudText = QStringLiteral("4800");
+
     // True from a successful baud probe until the link is closed. Not yet set counts as closed.
     std::optional<bool> CommOpen;
     // What the current (or last) transaction received.

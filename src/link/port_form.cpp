@@ -194,7 +194,7 @@ void PortForm::initialize() {
     }
     // On success the sequence unloads this form itself (ShellHost::UnloadPortForm).
     connection_.OpenSequence(chosen);
-    lblBaud_->setText(state_.BaudText);
+    lblBaud_->setText(connection_.baudText());
     busy_ = false;
     updateInitializeEnabled();
 }

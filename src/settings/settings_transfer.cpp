@@ -163,7 +163,7 @@ void SettingsTransfer::ReadStatus() {
     LinkState& state = link_.state();
     const QString reply = link_.SendCommand(QStringLiteral("STATUS"), kPrompt, kStatusTimeoutMs);
     if (reply.contains(QLatin1String("STATUS"))) {
-        program_.UnitStatus = FormatGeneral(toNumber(GetNthField(reply, QStringLiteral("\n"), 1)));
+        UnitStatus = FormatGeneral(toNumber(GetNthField(reply, QStringLiteral("\n"), 1)));
         state.LastReadOK = true;
     } else if (isFailure(reply)) {
         state.LastReadOK = true; // the status word stays what it was
@@ -175,9 +175,9 @@ void SettingsTransfer::ReadStatus() {
         link_.Delay(5);
     }
 
-    const double status = toNumber(program_.UnitStatus);
+    const double status = toNumber(UnitStatus);
     const bool alarm = !(status == 0 || status == 1 || status == 2 || status == 128);
-    program_.AlarmActive = alarm;
+    AlarmActive = alarm;
     controls_.change([alarm](ShellControls::State& s) {
         s.alarmFill = alarm ? ShellControls::kAlarmOn : ShellControls::kAlarmOff;
     });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/vb_bool.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -61,6 +63,10 @@ public:
     void setSendPreparation(int screen, Preparation preparation);
     // Stops the metering poll when SendToUnit finds the link closed (the metering screen sets it).
     void setStopMetering(std::function<void()> stop);
+
+    // The unit's status word as the last STATUS gave it, and whether it holds an alarm.
+    QString UnitStatus;
+    VbBool AlarmActive;
 
 private:
     // ToNumber with the person's decimal separator.

@@ -84,7 +84,7 @@ private slots:
         program->connection.OpenLink();
 
         QVERIFY(program->linkState.isCommOpen());
-        QCOMPARE(program->state.BaudText, QString::number(baud));
+        QCOMPARE(program->linkState.BaudText, QString::number(baud));
         QCOMPARE(program->state.AccessLevel, QStringLiteral("GLOBAL"));
         QCOMPARE(program->state.VersionInfo[1], QStringLiteral("Style Number"));
         QCOMPARE(program->state.VersionInfo[2], QStringLiteral("1.04.02"));
@@ -173,7 +173,7 @@ private slots:
         QVERIFY(port->setPortOpen(true));
         program->linkState.CommOpen = false;
         QVERIFY(program->connection.ProbeBaudRate());
-        QCOMPARE(program->state.BaudText, QStringLiteral("4800"));
+        QCOMPARE(program->linkState.BaudText, QStringLiteral("4800"));
     }
 
     void newerFirmwareClosesThePort() {

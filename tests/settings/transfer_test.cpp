@@ -249,9 +249,9 @@ private slots:
         });
         transfer->ReadStatus();
         QCOMPARE(unit->commandTexts(), QStringList{QStringLiteral("STATUS")});
-        QCOMPARE(program->UnitStatus, QString::number(word));
+        QCOMPARE(transfer->UnitStatus, QString::number(word));
         QVERIFY(linkState.LastReadOK);
-        QCOMPARE(bool(program->AlarmActive), alarm);
+        QCOMPARE(bool(transfer->AlarmActive), alarm);
         QCOMPARE(controls->state().alarmFill,
                  alarm ? ShellControls::kAlarmOn : ShellControls::kAlarmOff);
     }
@@ -272,13 +272,13 @@ private slots:
             silence();
         else
             linkState.CommOpen = false;
-        program->UnitStatus = QStringLiteral("4");
+        transfer->UnitStatus = QStringLiteral("4");
         linkState.LastReadOK = !lastReadOK;
         transfer->ReadStatus();
         // The status word and the alarm it means are kept.
-        QCOMPARE(program->UnitStatus, QStringLiteral("4"));
+        QCOMPARE(transfer->UnitStatus, QStringLiteral("4"));
         QCOMPARE(bool(linkState.LastReadOK), lastReadOK);
-        QVERIFY(program->AlarmActive);
+        QVERIFY(transfer->AlarmActive);
         QCOMPARE(controls->state().alarmFill, ShellControls::kAlarmOn);
         QVERIFY(prompts.messages.isEmpty());
     }
