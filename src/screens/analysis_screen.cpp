@@ -49,13 +49,15 @@ AnalysisScreen::AnalysisScreen(Program& program, QWidget* parent)
     connect(tabs_, &QTabWidget::currentChanged, this,
             [this](int t) { program_.link.RunOperation([this, t] { tabChanged(t); }); });
 
-    fastCapture_ = new QCheckBox(QStringLiteral("Fast capture (every 0.2 s)"), this);
+    fastCapture_ = new QCheckBox(QStringLiteral("Fast capture (records back to back)"), this);
     fastCapture_->setObjectName(QStringLiteral("chkFastCapture"));
-    fastCapture_->setToolTip(
-        QStringLiteral("Poll the response five times a second for sharper step figures"));
+    fastCapture_->setToolTip(QStringLiteral(
+        "Ask for the next record as soon as the last one is in, as fast as the line's baud rate "
+        "allows, for step figures the once-a-second records cannot resolve"));
     connect(fastCapture_, &QCheckBox::toggled, this, [this](bool on) {
-        poll_.setPeriodMs(on ? StepResponsePoll::kFastPeriodMs
-                             : StepResponsePoll::kDesignedPeriodMs);
+        poll_.setFastCapture(on);
+        for (ResponsePlot* plot : plots_)
+            plot->setFastCapture(on);
     });
 
     auto* layout = new QVBoxLayout(this);
@@ -373,6 +375,11 @@ void AnalysisScreen::Activate() {
     if (open)
         program_.transfer.ReadSetting(GroupSet, 10);
     initialiseTabs();
+    // A screen opened anew starts a new test: its time axis counts from the next record.
+    if (poll_.LoopIndex() < 0) {
+        for (StepResponseLog& log : logs_)
+            log.beginTest();
+    }
     if (open) {
         StopMetering();
         StartMetering();

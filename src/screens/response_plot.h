@@ -6,6 +6,7 @@
 
 class QChart;
 class QChartView;
+class QCheckBox;
 class QLabel;
 class QLineSeries;
 class QScatterSeries;
@@ -15,9 +16,11 @@ namespace zvr {
 
 class UserPrompts;
 
-// One tab's response plot: Vrms, Ifd, VAR and PF against time, the set-point as a staircase with
-// a marker at every step sent, and the figures of the tab's regulated quantity after the last
-// step. The data is the tab's StepResponseLog; the plot only draws it and exports it.
+// One tab's response plot: Vrms, Ifd, VAR and PF against time, each on its own axis in its own
+// colour, the set-point as a staircase on the regulated quantity's axis with a marker at every
+// step sent, and the figures of the tab's regulated quantity after the last step. Time counts from
+// the start of the test (or, ticked, from the last step). A gap in the records is a gap in the
+// lines. The data is the tab's StepResponseLog; the plot only draws it and exports it.
 class ResponsePlot : public QWidget {
     Q_OBJECT
 public:
@@ -27,6 +30,18 @@ public:
     void refresh();
     QString figuresText() const;
     void setDecimalSeparator(QChar separator) { separator_ = separator; }
+    // The figures' advice depends on whether fast capture already runs.
+    void setFastCapture(bool on);
+    // Time from the last step instead of from the start of the test.
+    void setTimeFromStep(bool on);
+    // The time the axis counts from, on the acquisition's clock.
+    double timeOrigin() const;
+
+    QValueAxis* timeAxis() const { return timeAxis_; }
+    // The axis of Vrms, Ifd, VAR or PF (0..3).
+    QValueAxis* valueAxis(int quantity) const { return axes_[static_cast<size_t>(quantity)]; }
+    // The line pieces of a quantity: one per uninterrupted run of records.
+    QList<QLineSeries*> pieces(int quantity) const;
 
     // Ask for a file name and write the log as CSV, or the plot as a PNG picture. False when
     // nothing was written (cancelled or failed; a failure is reported).
@@ -38,6 +53,7 @@ public:
 
 private:
     void rescale();
+    QLineSeries* newPiece(int quantity);
 
     StepResponseLog& log_;
     UserPrompts& prompts_;
@@ -46,8 +62,11 @@ private:
     QChartView* view_ = nullptr;
     QLabel* figures_ = nullptr;
     QValueAxis* timeAxis_ = nullptr;
-    // Vrms, Ifd, VAR, PF; the regulated one on the left axis with the set-point.
-    std::array<QLineSeries*, 4> series_{};
+    QCheckBox* fromStep_ = nullptr;
+    bool fastCapture_ = false;
+    // Vrms, Ifd, VAR, PF: each a list of line pieces (the first one named in the legend) and an
+    // axis of its own; the regulated quantity's axis also carries the set-point.
+    std::array<QList<QLineSeries*>, 4> series_{};
     std::array<QValueAxis*, 4> axes_{};
     QLineSeries* setpoint_ = nullptr;
     QScatterSeries* steps_ = nullptr;
