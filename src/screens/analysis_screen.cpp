@@ -44,6 +44,9 @@ AnalysisScreen::AnalysisScreen(Program& program, QWidget* parent)
     : ScreenForm(kTag, ScreenCaption(kTag), parent), program_(program), poll_(program) {
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("tabAnalysis"));
+    // The captions are read whole: with too little room the bar scrolls rather than cutting them.
+    tabs_->setElideMode(Qt::ElideNone);
+    tabs_->setUsesScrollButtons(true);
     for (int t = 0; t < 4; ++t)
         tabs_->addTab(buildTab(t), QString::fromLatin1(info(t).caption));
     connect(tabs_, &QTabWidget::currentChanged, this,

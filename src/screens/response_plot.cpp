@@ -14,6 +14,7 @@
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QSaveFile>
 #include <QScatterSeries>
 #include <QVBoxLayout>
@@ -55,7 +56,8 @@ double pick(const StepSample& s, int i) {
 ResponsePlot::ResponsePlot(StepResponseLog& log, UserPrompts& prompts, QWidget* parent)
     : QWidget(parent), log_(log), prompts_(prompts) {
     chart_ = new QChart;
-    chart_->setMargins(QMargins(2, 2, 2, 2));
+    chart_->setMargins(QMargins(0, 0, 0, 0));
+    chart_->setBackgroundRoundness(0);
     chart_->legend()->setAlignment(Qt::AlignTop);
     const QFont small(font().family(), 8);
     chart_->legend()->setFont(small);
@@ -102,7 +104,9 @@ ResponsePlot::ResponsePlot(StepResponseLog& log, UserPrompts& prompts, QWidget* 
     view_ = new QChartView(chart_, this);
     view_->setObjectName(QStringLiteral("chartResponse%1").arg(regulated));
     view_->setRenderHint(QPainter::Antialiasing);
-    view_->setMinimumHeight(150);
+    // Small at the window's designed size, where the controls above come first; it takes every
+    // pixel the window grows by.
+    view_->setMinimumHeight(90);
 
     figures_ = new QLabel(this);
     figures_->setObjectName(QStringLiteral("lblStepFigures%1").arg(regulated));
@@ -139,6 +143,16 @@ ResponsePlot::ResponsePlot(StepResponseLog& log, UserPrompts& prompts, QWidget* 
     layout->addWidget(view_, 1);
     layout->addLayout(bottom);
     refresh();
+}
+
+void ResponsePlot::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // At the window's designed size the plot is short: the legend and the time axis' title give
+    // way to the curves (each value axis still names its quantity in its colour).
+    const int h = view_->height();
+    chart_->legend()->setVisible(h >= 220);
+    timeAxis_->setTitleVisible(h >= 160);
+    rescale();
 }
 
 QLineSeries* ResponsePlot::newPiece(int i) {
@@ -287,6 +301,8 @@ void ResponsePlot::rescale() {
         hi[regulated] = std::max(hi[regulated], m.target);
     }
     const AxisScale time = NiceAxisScale(from, std::max(to, from + 10), 10, 7);
+    // As many value ticks as the plot's height has room for labels.
+    const int maxTicks = std::clamp(view_->height() / 45, 3, 6);
     timeAxis_->setRange(time.min, time.max);
     timeAxis_->setTickCount(time.ticks);
     timeAxis_->setLabelFormat(time.labelFormat());
@@ -298,7 +314,7 @@ void ResponsePlot::rescale() {
         // differ and the line sits mid-axis.
         const double floorSpan = std::max(kMinSpans[i], 4 * ReadingResolution(shown[i]));
         const AxisScale a = NiceAxisScale(std::isfinite(lo[i]) ? lo[i] : NAN,
-                                          std::isfinite(hi[i]) ? hi[i] : NAN, floorSpan, 6);
+                                          std::isfinite(hi[i]) ? hi[i] : NAN, floorSpan, maxTicks);
         axes_[i]->setRange(a.min, a.max);
         axes_[i]->setTickCount(a.ticks);
         axes_[i]->setLabelFormat(a.labelFormat());

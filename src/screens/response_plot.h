@@ -51,6 +51,9 @@ public:
     bool WriteCsv(const QString& path);
     bool WritePng(const QString& path);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void rescale();
     QLineSeries* newPiece(int quantity);

@@ -81,6 +81,8 @@ TrendView::TrendView(TrendStore& store, UserPrompts& prompts, QWidget* parent)
         auto* check = new QCheckBox(channels[c].name, list);
         check->setObjectName(QStringLiteral("chkTrend%1").arg(c));
         check->setChecked(ticked.contains(c));
+        // Room for the colour swatch from the start, so the list's width never cuts a name.
+        check->setIcon(swatch(Qt::transparent));
         connect(check, &QCheckBox::toggled, this, &TrendView::rebuild);
         listLayout->addWidget(check);
         checks_.append(check);
@@ -339,7 +341,7 @@ bool TrendView::exportPngTo(const QString& path) {
 
 void TrendView::paintLegend() {
     for (int c = 0; c < checks_.size(); ++c) {
-        QIcon icon;
+        QIcon icon = swatch(Qt::transparent);
         for (const Plot& p : plots_)
             if (p.channel == c)
                 icon = swatch(p.series->pen().color());
