@@ -502,6 +502,9 @@ void MainWindowTest::windowGrowsFromItsDesignedSize() {
                          TwipsToPixels(kWindowSizeTwips.height(), dpi));
     QCOMPARE(shell.window->size(), designed);
     QCOMPARE(shell.window->minimumSize(), designed);
+    // With its frame it fits a 1280 x 1024 screen at 150 % (853 x 683 logical pixels).
+    QVERIFY(shell.window->frameGeometry().width() <= 1280 * 2 / 3);
+    QVERIFY(shell.window->frameGeometry().height() <= 1024 * 2 / 3);
     QVERIFY(shell.window->maximumWidth() > designed.width());
     const int screenHeight = shell.window->screenForm(0)->height();
     shell.window->resize(designed + QSize(300, 200));
