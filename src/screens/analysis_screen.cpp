@@ -74,10 +74,18 @@ AnalysisScreen::AnalysisScreen(Program& program, QWidget* parent)
     });
     connect(&poll_, &StepResponsePoll::responseShown, this, &AnalysisScreen::showResponse);
     connect(&poll_, &StepResponsePoll::alarmLampsChanged, this, &AnalysisScreen::paintLamps);
+    // Fast capture brings tens of records a second; the plot is redrawn a few times a second,
+    // which the eye cannot tell from every record.
+    plotRefresh_.setSingleShot(true);
+    plotRefresh_.setInterval(kPlotRefreshMs);
+    connect(&plotRefresh_, &QTimer::timeout, this, [this] {
+        plots_[static_cast<size_t>(std::clamp<int>(program_.state.AnalysisTab, 0, 3))]->refresh();
+    });
     connect(&poll_, &StepResponsePoll::sampleTaken, this, [this](const StepSample& sample) {
         const int t = std::clamp<int>(program_.state.AnalysisTab, 0, 3);
         logs_[static_cast<size_t>(t)].addSample(sample);
-        plots_[static_cast<size_t>(t)]->refresh();
+        if (!plotRefresh_.isActive())
+            plotRefresh_.start();
     });
     connect(&poll_, &StepResponsePoll::screenReleased, this, [this] {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QDateTimeAxis>
 #include <QFile>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QValueAxis>
@@ -128,7 +129,11 @@ private slots:
         const QPoint at = view.chartView()->mapFromScene(chart->mapToScene(edge));
         const QString t0 =
             QDateTime::fromMSecsSinceEpoch(kStart).toString(QStringLiteral("HH:mm:ss"));
-        QTest::mouseMove(view.chartView()->viewport(), at);
+        // The move as the viewport receives it (a synthetic cursor may already stand there).
+        QWidget* viewport = view.chartView()->viewport();
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), viewport->mapToGlobal(QPointF(at)),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &move);
         QTRY_VERIFY2(view.cursorReadout().startsWith(t0 + QStringLiteral("  Vavg (V) 120  ")),
                      qPrintable(view.cursorReadout()));
         view.showCursorAt(QPoint(-5, -5));
