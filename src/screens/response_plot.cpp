@@ -216,10 +216,19 @@ void ResponsePlot::refresh() {
                          spacing.end());
         gap = std::max(kGapPeriods * spacing[spacing.size() / 2], kStepPauseSeconds);
     }
+    const auto& marks = log_.steps();
     for (int i = 0; i < 4; ++i) {
         QList<QList<QPointF>> runs(1);
         double last = NAN;
+        size_t k = 0; // the next step mark
         for (const StepSample& s : samples) {
+            // Nothing was measured while a step's command went out: a straight line across that
+            // pause would show the response starting before the step.
+            bool stepped = false;
+            for (; k < marks.size() && marks[k].time <= s.time; ++k)
+                stepped = stepped || (std::isfinite(last) && marks[k].time > last);
+            if (stepped && !runs.back().isEmpty())
+                runs.append(QList<QPointF>());
             const double v = pick(s, i);
             if (!std::isfinite(v)) {
                 if (!runs.back().isEmpty())
@@ -245,19 +254,19 @@ void ResponsePlot::refresh() {
             list[r]->replace(runs[r]);
     }
     QList<QPointF> staircase;
-    QList<QPointF> marks;
+    QList<QPointF> triangles;
     const auto& steps = log_.steps();
     for (size_t k = 0; k < steps.size(); ++k) {
         if (k > 0)
             staircase.append({steps[k].time - t0, steps[k - 1].target});
         staircase.append({steps[k].time - t0, steps[k].target});
-        marks.append({steps[k].time - t0, steps[k].target});
+        triangles.append({steps[k].time - t0, steps[k].target});
     }
     if (!steps.empty() && !samples.empty())
         staircase.append(
             {std::max(samples.back().time, steps.back().time) - t0, steps.back().target});
     setpoint_->replace(staircase);
-    steps_->replace(marks);
+    steps_->replace(triangles);
     figures_->setText(
         log_.RegulatedName(log_.tab()) + QStringLiteral(": ") +
         log_.FiguresText(steps.empty() ? 0 : steps.size() - 1, separator_, fastCapture_));
