@@ -8,6 +8,7 @@
 #include "link/qt_serial_port.h"
 #include "program/program.h"
 #include "screens/metering_screen.h"
+#include "screens/step_response_poll.h"
 #include "settings/setting_groups.h"
 
 #include <QApplication>
@@ -262,6 +263,74 @@ int benchMetering() {
     return program.state.NoDataCount == 0 ? 0 : 1;
 }
 
+// Fast capture on the Analysis screen against the paced unit at 9600 baud: the mean interval
+// between two plotted records, its ratio to the wire time of the characters one record costs
+// (its PCET exchange and its share of the status queries), and the record rate.
+int benchStepCapture() {
+    constexpr int kBaud = 9600;
+    constexpr int kRecords = 60;
+    SimProcess sim;
+    if (!sim.start({QStringLiteral("--baud"), QString::number(kBaud), QStringLiteral("--pacing")}))
+        return 1;
+    QTemporaryDir dir;
+    QtSerialPort port;
+    BenchPrompts prompts;
+    BenchHost host;
+    host.tag = StepResponsePoll::kAnalysisScreen;
+    Program program(port, prompts, host, dir.filePath(QStringLiteral("Confirm.ini")));
+    port.setDevicePath(sim.path());
+    if (!port.setPortOpen(true) || !port.setSettings(QStringLiteral("%1,N,8,1").arg(kBaud))) {
+        QTextStream(stderr) << "cannot open " << sim.path() << '\n';
+        return 1;
+    }
+    program.linkState.CommOpen = true;
+    program.state.ScreenNumber = StepResponsePoll::kAnalysisScreen;
+    program.state.CurrentScreen = StepResponsePoll::kAnalysisScreen;
+
+    StepResponsePoll poll(program);
+    poll.setFastCapture(true);
+    // Timing runs from the first plotted record to the last, so start-up is out.
+    QElapsedTimer wall;
+    double cpu0 = 0;
+    qint64 chars0 = 0;
+    double seconds = 0;
+    double cpu = 0;
+    qint64 chars = 0;
+    int records = 0;
+    const auto totalChars = [&] {
+        return program.link.charactersSent() + program.link.charactersReceived();
+    };
+    QObject::connect(&poll, &StepResponsePoll::sampleTaken, [&] {
+        ++records;
+        if (records == 1) {
+            wall.start();
+            cpu0 = processCpuSeconds();
+            chars0 = totalChars();
+        } else if (records == kRecords + 1) {
+            seconds = wall.nsecsElapsed() / 1e9;
+            cpu = processCpuSeconds() - cpu0;
+            chars = totalChars() - chars0;
+            program.state.AnalysisMeteringActive = false;
+        }
+    });
+    poll.StartMetering();
+    poll.Start();
+    program.link.RunActivity();
+    if (records < kRecords + 1) {
+        QTextStream(stderr) << "step capture stopped after " << records << " records\n";
+        return 1;
+    }
+    const double interval = seconds / kRecords;
+    const double wire = double(chars) / kRecords * 10.0 / kBaud;
+    print("step-capture-records", kRecords);
+    print("step-capture-interval-seconds", interval);
+    print("step-capture-wire-seconds", wire);
+    print("step-capture-ratio", interval / wire);
+    print("step-capture-hz", 1.0 / interval);
+    print("step-capture-cpu-percent", 100.0 * cpu / seconds);
+    return program.state.NoDataCount == 0 ? 0 : 1;
+}
+
 // Only the metering figure shows a window (the trend page); the others run without a window
 // system at all.
 bool needsWidgets(int argc, char** argv) {
@@ -301,16 +370,17 @@ int main(int argc, char** argv) {
         {QStringLiteral("read-all"), benchReadAll},
         {QStringLiteral("wait"), benchWait},
         {QStringLiteral("metering"), benchMetering},
+        {QStringLiteral("step-capture"), benchStepCapture},
     };
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Measures the link against the simulated unit (zvr100-sim, started as a "
                        "child process from this program's folder).\nNo argument runs every "
-                       "figure; a name runs one: read-all, wait, metering."));
+                       "figure; a name runs one: read-all, wait, metering, step-capture."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("name"),
-                                 QStringLiteral("read-all, wait or metering"),
+                                 QStringLiteral("read-all, wait, metering or step-capture"),
                                  QStringLiteral("[name]"));
     parser.process(*app);
 

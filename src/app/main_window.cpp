@@ -41,8 +41,10 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 
 #include <limits>
 
@@ -481,12 +483,29 @@ void MainWindow::startUp(Splash splash) {
     }
 
     const double dpi = logicalDpi();
-    resize(TwipsToPixels(kWindowSizeTwips.width(), dpi),
-           TwipsToPixels(kWindowSizeTwips.height(), dpi));
+    const QSize designed(TwipsToPixels(kWindowSizeTwips.width(), dpi),
+                         TwipsToPixels(kWindowSizeTwips.height(), dpi));
     const WindowPosition stored = LoadWindowPosition();
     const QPoint at(TwipsToPixels(stored.left, dpi), TwipsToPixels(stored.top, dpi));
-    // A position left behind on a screen that is gone would open the window out of sight.
-    move(QGuiApplication::screenAt(at) ? at : QPoint(0, 0));
+    QList<QRect> areas;
+    for (const QScreen* s : QGuiApplication::screens())
+        areas.append(s->availableGeometry());
+    // The designed size opens the window and is the least it shows every screen whole in; a
+    // screen that cannot hold it gets the window maximised (applyWindowSizeRule).
+    const QScreen* target = QGuiApplication::screenAt(at);
+    if (!target)
+        target = QGuiApplication::primaryScreen();
+    if (target && target->availableSize().width() >= designed.width() &&
+        target->availableSize().height() >= designed.height())
+        setMinimumSize(designed);
+    resize(designed);
+    // The stored position is the frame's; one off every screen (a monitor since unplugged)
+    // comes back onto the nearest.
+    placeFrameAt_ = FramePositionOnScreens(at, designed, areas);
+    placingMoves_ = 0;
+    move(*placeFrameAt_);
+    // The window system may frame the window late, or not at all: the watch ends anyway.
+    QTimer::singleShot(3000, this, [this] { placeFrameAt_.reset(); });
     setWindowTitle(kProgramCaption);
     paintControls();
 
@@ -844,6 +863,37 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
     applyWindowSizeRule();
 }
 
+bool MainWindow::event(QEvent* event) {
+    const bool handled = QMainWindow::event(event);
+    if (placeFrameAt_ && (event->type() == QEvent::Move || event->type() == QEvent::Show ||
+                          event->type() == QEvent::WinIdChange))
+        keepFramePlaced();
+    return handled;
+}
+
+void MainWindow::keepFramePlaced() {
+    if (!placeFrameAt_ || !isVisible() || isMaximized() || isFullScreen())
+        return;
+    // Until the window system has put its frame around the window, the frame and the client
+    // area are one; once it has, the frame goes where it was asked to, once or twice at most.
+    const bool framed = frameGeometry() != geometry();
+    if (pos() != *placeFrameAt_ && placingMoves_ < 3) {
+        ++placingMoves_;
+        move(*placeFrameAt_);
+        return;
+    }
+    if (framed)
+        placeFrameAt_.reset();
+}
+
+QPoint MainWindow::framePosition() const {
+    if ((isMaximized() || isFullScreen()) && windowHandle()) {
+        const QMargins m = windowHandle()->frameMargins();
+        return normalGeometry().topLeft() - QPoint(m.left(), m.top());
+    }
+    return pos(); // a top-level widget's position is its frame's
+}
+
 void MainWindow::applyWindowSizeRule() {
     if (sizing_ || !isVisible())
         return;
@@ -852,8 +902,8 @@ void MainWindow::applyWindowSizeRule() {
     if (!on)
         return;
     const QSize window(PixelsToTwips(width(), dpi), PixelsToTwips(height(), dpi));
-    const QSize room(PixelsToTwips(on->size().width(), dpi),
-                     PixelsToTwips(on->size().height(), dpi));
+    const QSize room(PixelsToTwips(on->availableSize().width(), dpi),
+                     PixelsToTwips(on->availableSize().height(), dpi));
     const WindowSizeAction action = WindowSizeRule(window, room, isMinimized());
     if (action == WindowSizeAction::Keep)
         return;
@@ -900,7 +950,8 @@ void MainWindow::ExitProgram() {
     if (port_.portOpen())
         program_->connection.ExitLink();
     const double dpi = logicalDpi();
-    SaveWindowPosition(PixelsToTwips(y(), dpi), PixelsToTwips(x(), dpi), isMinimized());
+    const QPoint frame = framePosition();
+    SaveWindowPosition(PixelsToTwips(frame.y(), dpi), PixelsToTwips(frame.x(), dpi), isMinimized());
     prompts_.waitBox().setCaption(WaitBoxState::kDefaultCaption);
     exit_ = Exit::Done;
     close();

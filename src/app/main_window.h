@@ -13,6 +13,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -103,6 +104,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -125,6 +127,12 @@ private:
     void placeScreen(int n);
     void applyWindowSizeRule();
     double logicalDpi() const;
+    // The top-left corner of the window frame as it stands (of its normal place when maximised):
+    // what is saved at exit, and what the next start puts the frame back at.
+    QPoint framePosition() const;
+    // Puts the frame (not the client area) at placeFrameAt_ once the window system has told the
+    // frame's size; it may only know that after the window is shown.
+    void keepFramePlaced();
     QMdiSubWindow* subWindow(int n) const;
     void releaseScreenBar();
 
@@ -188,6 +196,9 @@ private:
     enum class Exit { No, Running, Done };
     Exit exit_ = Exit::No;
     bool sizing_ = false;
+    // From start-up until the window system has framed the window: where the frame goes.
+    std::optional<QPoint> placeFrameAt_;
+    int placingMoves_ = 0;
 };
 
 } // namespace zvr

@@ -3,6 +3,7 @@
 #include "app/maker_info.h"
 #include "common/program_state.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -56,6 +57,12 @@ NewVersionForm::NewVersionForm(const ProgramState& state, QWidget* parent) : QDi
     layout->addWidget(button, 0, Qt::AlignRight);
 
     connect(button, &QPushButton::clicked, this, &NewVersionForm::accept);
+
+    // Wide enough for its own title beside the frame's buttons: window managers cut a title
+    // longer than the window ("ZVR-100 Ne... ersion Found").
+    QFont title = font();
+    title.setBold(true);
+    setMinimumWidth(QFontMetrics(title).horizontalAdvance(windowTitle()) + kTitleButtonsRoom);
 }
 
 } // namespace zvr

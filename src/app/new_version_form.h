@@ -11,6 +11,9 @@ struct ProgramState;
 class NewVersionForm : public QDialog {
     Q_OBJECT
 public:
+    // The frame's icon and buttons beside the title, in pixels.
+    static constexpr int kTitleButtonsRoom = 140;
+
     explicit NewVersionForm(const ProgramState& state, QWidget* parent = nullptr);
 };
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QList>
+#include <QPoint>
+#include <QRect>
 #include <QSize>
 
 namespace zvr {
@@ -9,11 +12,20 @@ constexpr double kTwipsPerInch = 1440.0;
 int TwipsToPixels(double twips, double logicalDpi);
 int PixelsToTwips(int pixels, double logicalDpi);
 
-// The main window keeps about 9600 x 7200 twips: a size outside 9500..9800 wide or 7100..7400
-// high is put back to 9600 x 7200 when the screen is at least 9650 wide or 7250 high, and
-// maximised otherwise. A minimised window is left alone.
+// The main window's designed size, about 9600 x 7200 twips: the size it opens at and the smallest
+// that shows every screen whole. The person may make it larger or maximise it. On a screen too
+// small for the designed size it is maximised instead. A minimised window is left alone.
 enum class WindowSizeAction { Keep, Restore, Maximise };
 WindowSizeAction WindowSizeRule(QSize windowTwips, QSize screenTwips, bool minimised);
 inline constexpr QSize kWindowSizeTwips{9600, 7200};
+
+// Where a window frame of frameSize goes when asked to open at frameTopLeft, given the screens'
+// available areas: where asked, while its title bar lies on a screen (wholly in height, at least
+// kTitleGripPixels of its width) so the person can take hold of it; otherwise moved the least
+// distance that puts the whole frame (as much of it as fits) on the screen nearest to it.
+inline constexpr int kTitleGripPixels = 100;
+inline constexpr int kTitleBarPixels = 24;
+QPoint FramePositionOnScreens(QPoint frameTopLeft, QSize frameSize,
+                              const QList<QRect>& availableAreas);
 
 } // namespace zvr

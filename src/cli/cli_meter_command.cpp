@@ -107,7 +107,6 @@ void PollMeteringRows(CliSession& s) {
         }
     }
 
-    int records = 0;
     int rows = 0;
     int pollsWithoutRecord = 0;
     bool recordThisPoll = false;
@@ -120,8 +119,8 @@ void PollMeteringRows(CliSession& s) {
         &p.metering, &MeteringPoll::recordDecoded, &interrupt, [&](const MeteringValues& values) {
             recordThisPoll = true;
             // The spike filter starts from zero, so the first record shows zeros that were never
-            // measured (the screen shows them too): a log leaves it out.
-            if (++records == 1)
+            // measured (the screen shows them too): a log leaves it out, as the trends do.
+            if (!MeteringPoll::KeepsRecord(p.metering.recordsThisRun()))
                 return;
             const qint64 msecs = p.metering.trends().isEmpty()
                                      ? QDateTime::currentMSecsSinceEpoch()

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -164,7 +165,12 @@ PidForm::PidForm(Program& program, ControlGainsScreen* gains, QWidget* parent, Q
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(left);
     layout->addWidget(fraPrediction, 1);
-    resize(1000, 560);
+    // Roomy where the screen allows; at 150 % a 1280 x 1024 screen has 853 x 683 to offer, and
+    // the form, its frame included, stays on it.
+    QSize size(1000, 560);
+    if (const QScreen* on = screen())
+        size = size.boundedTo(on->availableGeometry().size() - QSize(16, 48));
+    resize(size);
 
     for (QComboBox* box : {cboGenFrequency_, cboGenTimeConst_, cboExciterTimeConst_})
         box->lineEdit()->installEventFilter(this);

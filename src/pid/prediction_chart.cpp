@@ -71,7 +71,7 @@ PredictionChart::PredictionChart(QWidget* parent) : QWidget(parent) {
     view_ = new QChartView(chart_, this);
     view_->setObjectName(QStringLiteral("chtPrediction"));
     view_->setRenderHint(QPainter::Antialiasing);
-    view_->setMinimumSize(420, 300);
+    view_->setMinimumSize(300, 220);
 
     lblPrediction_ = new QLabel(this);
     lblPrediction_->setObjectName(QStringLiteral("lblPrediction"));

@@ -45,18 +45,23 @@ AnalysisScreen::AnalysisScreen(Program& program, QWidget* parent)
     : ScreenForm(kTag, ScreenCaption(kTag), parent), program_(program), poll_(program) {
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("tabAnalysis"));
+    // The captions are read whole: with too little room the bar scrolls rather than cutting them.
+    tabs_->setElideMode(Qt::ElideNone);
+    tabs_->setUsesScrollButtons(true);
     for (int t = 0; t < 4; ++t)
         tabs_->addTab(buildTab(t), QString::fromLatin1(info(t).caption));
     connect(tabs_, &QTabWidget::currentChanged, this,
             [this](int t) { program_.link.RunOperation([this, t] { tabChanged(t); }); });
 
-    fastCapture_ = new QCheckBox(QStringLiteral("Fast capture (every 0.2 s)"), this);
+    fastCapture_ = new QCheckBox(QStringLiteral("Fast capture (records back to back)"), this);
     fastCapture_->setObjectName(QStringLiteral("chkFastCapture"));
-    fastCapture_->setToolTip(
-        QStringLiteral("Poll the response five times a second for sharper step figures"));
+    fastCapture_->setToolTip(QStringLiteral(
+        "Ask for the next record as soon as the last one is in, as fast as the line's baud rate "
+        "allows, for step figures the once-a-second records cannot resolve"));
     connect(fastCapture_, &QCheckBox::toggled, this, [this](bool on) {
-        poll_.setPeriodMs(on ? StepResponsePoll::kFastPeriodMs
-                             : StepResponsePoll::kDesignedPeriodMs);
+        poll_.setFastCapture(on);
+        for (ResponsePlot* plot : plots_)
+            plot->setFastCapture(on);
     });
 
     auto* layout = new QVBoxLayout(this);
@@ -70,10 +75,18 @@ AnalysisScreen::AnalysisScreen(Program& program, QWidget* parent)
     });
     connect(&poll_, &StepResponsePoll::responseShown, this, &AnalysisScreen::showResponse);
     connect(&poll_, &StepResponsePoll::alarmLampsChanged, this, &AnalysisScreen::paintLamps);
+    // Fast capture brings tens of records a second; the plot is redrawn a few times a second,
+    // which the eye cannot tell from every record.
+    plotRefresh_.setSingleShot(true);
+    plotRefresh_.setInterval(kPlotRefreshMs);
+    connect(&plotRefresh_, &QTimer::timeout, this, [this] {
+        plots_[static_cast<size_t>(std::clamp<int>(program_.state.AnalysisTab, 0, 3))]->refresh();
+    });
     connect(&poll_, &StepResponsePoll::sampleTaken, this, [this](const StepSample& sample) {
         const int t = std::clamp<int>(program_.state.AnalysisTab, 0, 3);
         logs_[static_cast<size_t>(t)].addSample(sample);
-        plots_[static_cast<size_t>(t)]->refresh();
+        if (!plotRefresh_.isActive())
+            plotRefresh_.start();
     });
     connect(&poll_, &StepResponsePoll::screenReleased, this, [this] {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
@@ -388,6 +401,11 @@ void AnalysisScreen::Activate() {
     if (open)
         program_.transfer.ReadSetting(GroupSet, 10);
     initialiseTabs();
+    // A screen opened anew starts a new test: its time axis counts from the next record.
+    if (poll_.LoopIndex() < 0) {
+        for (StepResponseLog& log : logs_)
+            log.beginTest();
+    }
     if (open) {
         StopMetering();
         StartMetering();

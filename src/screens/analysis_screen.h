@@ -7,6 +7,7 @@
 #include "screens/step_response_poll.h"
 
 #include <QMap>
+#include <QTimer>
 
 #include <array>
 #include <optional>
@@ -34,6 +35,8 @@ public:
     static constexpr int kTag = 3;
     // ReturnToNominal's argument when the screen's own controls ask.
     static constexpr int kFromScreen = 1;
+    // The response plot is redrawn at most this often.
+    static constexpr int kPlotRefreshMs = 200;
     static inline const QString kNotAvailableMessage =
         QStringLiteral("             The communication is not available.\r\n\r\n"
                        "Please read instructions and then open the Comm Port.");
@@ -140,6 +143,7 @@ private:
     std::array<QFrame*, 4> alarmSignals_{};
     std::array<ResponsePlot*, 4> plots_{};
     QCheckBox* fastCapture_ = nullptr;
+    QTimer plotRefresh_;
     QString lastCommand_;
     QString lastReply_;
     bool updatingKnob_ = false;

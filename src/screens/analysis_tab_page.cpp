@@ -114,29 +114,38 @@ AnalysisTabPage::AnalysisTabPage(int t, StepResponseLog& log, UserPrompts& promp
     }
     grid->addLayout(ribbon, row++, 0, 1, 2);
 
-    // Knob with its meter value box and Send button.
+    // Knob with its meter value box and Send button beside it.
     auto* knobBox = new QVBoxLayout;
-    if (t == 3)
-        knobBox->addWidget(new QLabel(QStringLiteral("Leading <== Power Factor ==>Lagging"), this),
-                           0, Qt::AlignHCenter);
+    knobBox->setSpacing(2);
+    if (t == 3) {
+        auto* caption = new QLabel(QStringLiteral("Leading <== Power Factor ==>Lagging"), this);
+        caption->setWordWrap(true);
+        caption->setAlignment(Qt::AlignHCenter);
+        knobBox->addWidget(caption);
+    }
     knob = new QDial(this);
     knob->setObjectName(kMeterNames[static_cast<size_t>(t)]);
     knob->setNotchesVisible(true);
     knob->setWrapping(false);
-    knob->setFixedSize(76, 76);
-    knobBox->addWidget(knob, 0, Qt::AlignHCenter);
-    auto* meterRow = new QHBoxLayout;
-    meterRow->addWidget(new QLabel(QStringLiteral("Meter Value"), this));
-    meterRow->addWidget(addBox(ti.meter, QString::fromLatin1(ti.valueFormat), true));
-    knobBox->addLayout(meterRow);
+    knob->setFixedSize(56, 56);
+    auto* meter = new QVBoxLayout;
+    meter->setSpacing(2);
+    meter->addWidget(new QLabel(QStringLiteral("Meter Value"), this));
+    meter->addWidget(addBox(ti.meter, QString::fromLatin1(ti.valueFormat), true));
     send = new QPushButton(QStringLiteral("Send"), this);
     send->setObjectName(kSendNames[static_cast<size_t>(t)]);
-    knobBox->addWidget(send);
+    meter->addWidget(send);
+    auto* knobRow = new QHBoxLayout;
+    knobRow->addWidget(knob, 0, Qt::AlignTop);
+    knobRow->addLayout(meter);
+    knobBox->addLayout(knobRow);
+    knobBox->addStretch(1);
 
     // Response status and alarm lamps.
     auto* status = new QGroupBox(QStringLiteral("Response Status"), this);
     auto* statusGrid = new QGridLayout(status);
-    statusGrid->setVerticalSpacing(1);
+    statusGrid->setContentsMargins(6, 0, 6, 2);
+    statusGrid->setVerticalSpacing(0);
     for (int k = 0; k < 4; ++k) {
         statusGrid->addWidget(new QLabel(kValueCaptions[static_cast<size_t>(k)], status), k, 0);
         auto* value = new QLabel(QStringLiteral("0"), status);
@@ -148,9 +157,13 @@ AnalysisTabPage::AnalysisTabPage(int t, StepResponseLog& log, UserPrompts& promp
         values[static_cast<size_t>(k)] = value;
         statusGrid->addWidget(value, k, 1);
     }
+    // Two columns of lamps, so the frame fits beside the set-points at the window's designed
+    // size without squeezing its rows into each other.
     auto* alarms = new QGroupBox(QStringLiteral("Alarm Signals"), this);
     auto* alarmGrid = new QGridLayout(alarms);
+    alarmGrid->setContentsMargins(6, 0, 6, 2);
     alarmGrid->setVerticalSpacing(1);
+    alarmGrid->setHorizontalSpacing(4);
     const auto lamp = [&](const QString& name) {
         auto* shape = new QFrame(alarms);
         shape->setObjectName(name);
@@ -158,30 +171,43 @@ AnalysisTabPage::AnalysisTabPage(int t, StepResponseLog& log, UserPrompts& promp
         PaintLamp(shape, AnalysisLamps::kBlack);
         return shape;
     };
+    const auto place = [&](QFrame* shape, const QString& text, int k) {
+        const int row = k % 3;
+        const int column = 2 * (k / 3);
+        alarmGrid->addWidget(shape, row, column);
+        alarmGrid->addWidget(new QLabel(text, alarms), row, column + 1);
+    };
     for (int k = 0; k < 5; ++k) {
         QFrame* shape = lamp(QStringLiteral("shpAnalysisAlarm%1").arg(5 * t + k));
         lamps[static_cast<size_t>(k)] = shape;
-        alarmGrid->addWidget(shape, k, 0);
-        alarmGrid->addWidget(new QLabel(kLampTexts[static_cast<size_t>(k)], alarms), k, 1);
+        place(shape, kLampTexts[static_cast<size_t>(k)], k);
     }
     alarmSignal = lamp(QStringLiteral("shpAnalysisAlarmSignal%1").arg(t));
-    alarmGrid->addWidget(alarmSignal, 5, 0);
-    alarmGrid->addWidget(new QLabel(QStringLiteral("ALARM SIGNAL"), alarms), 5, 1);
+    place(alarmSignal, QStringLiteral("ALARM SIGNAL"), 5);
+    alarmGrid->setColumnStretch(1, 1);
+    alarmGrid->setColumnStretch(3, 1);
 
-    auto* right = new QVBoxLayout;
-    right->addWidget(status);
-    right->addWidget(alarms);
-    right->addStretch(1);
+    auto* right = new QGridLayout;
+    right->setVerticalSpacing(2);
+    right->addLayout(knobBox, 0, 0);
+    right->addWidget(status, 0, 1, Qt::AlignTop);
+    right->addWidget(alarms, 1, 0, 1, 2);
+    right->setRowStretch(2, 1);
+    // The frames keep to their contents; a wider window goes to nothing here.
+    right->setColumnStretch(2, 1);
 
+    auto* left = new QVBoxLayout;
+    left->addLayout(grid);
+    left->addStretch(1);
     auto* top = new QHBoxLayout;
-    top->addLayout(grid);
-    top->addLayout(knobBox);
-    top->addLayout(right);
+    top->addLayout(left);
+    top->addLayout(right, 1);
 
     plot = new ResponsePlot(log, prompts, this);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setContentsMargins(4, 2, 4, 2);
+    layout->setSpacing(2);
     layout->addLayout(top);
     layout->addWidget(plot, 1);
     if (t == 0) {

@@ -87,6 +87,7 @@ void MeteringPoll::PollMetering() {
     link_.MeteringTimerOnly().stop();
 
     polling_ = true;
+    recordsThisRun_ = 0;
     for (;;) {
         if (!MeteringStarted)
             break;
@@ -113,7 +114,8 @@ void MeteringPoll::PollMetering() {
             const MeteringValues values =
                 DecodeMeteringRecord(reply, history_, MeteringScales::fromStore(store_),
                                      state_.MeterText, state_.DecimalSeparator);
-            trends_.append(QDateTime::currentMSecsSinceEpoch(), values);
+            if (KeepsRecord(++recordsThisRun_))
+                trends_.append(QDateTime::currentMSecsSinceEpoch(), values);
             emit recordDecoded(values);
         }
 

@@ -70,6 +70,11 @@ public:
 
     const MeteringDisplay& display() const { return display_; }
     TrendStore& trends() { return trends_; }
+    // Records decoded since the loop last started. The first of a run was compared with a
+    // filter history that is not this run's (all zeros at start-up): the screen shows it, but
+    // neither the trends nor the command line's log keep it.
+    int recordsThisRun() const { return recordsThisRun_; }
+    static bool KeepsRecord(int recordOfRun) { return recordOfRun > 1; }
 
     VbBool MeteringStarted;
 
@@ -93,6 +98,7 @@ private:
     ReadingHistory& history_;
     ShellHost& host_;
     bool polling_ = false;
+    int recordsThisRun_ = 0;
     MeteringDisplay display_;
     TrendStore trends_;
 };

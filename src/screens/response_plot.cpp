@@ -1,20 +1,27 @@
 #include "screens/response_plot.h"
 
+#include "common/file_suffix.h"
 #include "common/user_prompts.h"
+#include "screens/plot_scale.h"
 
 #include <QChart>
 #include <QChartView>
+#include <QCheckBox>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QSaveFile>
 #include <QScatterSeries>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zvr {
@@ -25,6 +32,10 @@ const QString kTitle = QStringLiteral("ZVR-100");
 const std::array<QString, 4> kSeriesNames = {QStringLiteral("Vrms (Vac)"),
                                              QStringLiteral("Ifd (Adc)"), QStringLiteral("VAR"),
                                              QStringLiteral("PF")};
+const std::array<QString, 4> kAxisTitles = {QStringLiteral("Vrms (V)"), QStringLiteral("Ifd (A)"),
+                                            QStringLiteral("VAR (k)"), QStringLiteral("PF")};
+// The smallest span an axis shows: a few counts of the quantity's display.
+constexpr std::array<double, 4> kMinSpans = {0.4, 0.004, 0.04, 0.004};
 const std::array<QColor, 4> kSeriesColours = {QColor(0, 90, 200), QColor(200, 100, 0),
                                               QColor(0, 140, 60), QColor(140, 0, 160)};
 
@@ -46,37 +57,34 @@ double pick(const StepSample& s, int i) {
 ResponsePlot::ResponsePlot(StepResponseLog& log, UserPrompts& prompts, QWidget* parent)
     : QWidget(parent), log_(log), prompts_(prompts) {
     chart_ = new QChart;
-    chart_->setMargins(QMargins(2, 2, 2, 2));
+    chart_->setMargins(QMargins(0, 0, 0, 0));
+    chart_->setBackgroundRoundness(0);
     chart_->legend()->setAlignment(Qt::AlignTop);
-    chart_->legend()->setFont(QFont(font().family(), 7));
+    const QFont small(font().family(), 8);
+    chart_->legend()->setFont(small);
     timeAxis_ = new QValueAxis;
-    timeAxis_->setTitleText(QStringLiteral("s"));
-    timeAxis_->setLabelFormat(QStringLiteral("%.0f"));
-    timeAxis_->setLabelsFont(QFont(font().family(), 7));
-    timeAxis_->setTitleFont(QFont(font().family(), 7));
-    timeAxis_->setTickCount(6);
+    timeAxis_->setLabelsFont(small);
+    timeAxis_->setTitleFont(small);
     chart_->addAxis(timeAxis_, Qt::AlignBottom);
 
     const int regulated = log_.tab();
-    // AVR 0 -> Vrms, FCR 1 -> Ifd, VAR 2 -> VAR, PF 3 -> PF: the same order as the series.
+    // Vrms and Ifd on the left, VAR and PF on the right: every quantity is read on its own
+    // scale, in its own colour, never against another's.
     for (int i = 0; i < 4; ++i) {
-        auto* series = new QLineSeries;
-        series->setName(kSeriesNames[static_cast<size_t>(i)]);
-        QPen pen(kSeriesColours[static_cast<size_t>(i)]);
-        pen.setWidthF(i == regulated ? 2.0 : 1.0);
-        series->setPen(pen);
-        chart_->addSeries(series);
         auto* axis = new QValueAxis;
-        axis->setLabelsColor(kSeriesColours[static_cast<size_t>(i)]);
-        axis->setLabelFormat(i == 3 ? QStringLiteral("%.2f") : QStringLiteral("%.1f"));
-        axis->setLabelsFont(QFont(font().family(), 7));
-        // The regulated quantity gets the left axis; the others stay readable on the right.
-        chart_->addAxis(axis, i == regulated ? Qt::AlignLeft : Qt::AlignRight);
-        axis->setVisible(i == regulated);
-        series->attachAxis(timeAxis_);
-        series->attachAxis(axis);
-        series_[static_cast<size_t>(i)] = series;
+        const QColor colour = kSeriesColours[static_cast<size_t>(i)];
+        axis->setLabelsColor(colour);
+        axis->setTitleBrush(colour);
+        axis->setTitleText(kAxisTitles[static_cast<size_t>(i)]);
+        axis->setLabelsFont(small);
+        axis->setTitleFont(small);
+        QPen line(colour);
+        line.setWidth(i == regulated ? 2 : 1);
+        axis->setLinePen(line);
+        axis->setGridLineVisible(i == regulated);
+        chart_->addAxis(axis, i < 2 ? Qt::AlignLeft : Qt::AlignRight);
         axes_[static_cast<size_t>(i)] = axis;
+        newPiece(i);
     }
     setpoint_ = new QLineSeries;
     setpoint_->setName(QStringLiteral("Setpoint"));
@@ -97,11 +105,18 @@ ResponsePlot::ResponsePlot(StepResponseLog& log, UserPrompts& prompts, QWidget* 
     view_ = new QChartView(chart_, this);
     view_->setObjectName(QStringLiteral("chartResponse%1").arg(regulated));
     view_->setRenderHint(QPainter::Antialiasing);
-    view_->setMinimumHeight(170);
+    // Small at the window's designed size, where the controls above come first; it takes every
+    // pixel the window grows by.
+    view_->setMinimumHeight(90);
 
     figures_ = new QLabel(this);
     figures_->setObjectName(QStringLiteral("lblStepFigures%1").arg(regulated));
     figures_->setWordWrap(true);
+    fromStep_ = new QCheckBox(QStringLiteral("Time from step"), this);
+    fromStep_->setObjectName(QStringLiteral("chkTimeFromStep%1").arg(regulated));
+    fromStep_->setToolTip(QStringLiteral("Count time from the last step sent instead of from the "
+                                         "first record after the screen opened"));
+    connect(fromStep_, &QCheckBox::toggled, this, [this] { refresh(); });
     auto* csv = new QPushButton(QStringLiteral("CSV..."), this);
     csv->setObjectName(QStringLiteral("cmdExportCsv%1").arg(regulated));
     csv->setToolTip(QStringLiteral("Save the records and steps as a CSV file"));
@@ -120,6 +135,7 @@ ResponsePlot::ResponsePlot(StepResponseLog& log, UserPrompts& prompts, QWidget* 
 
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(figures_, 1);
+    bottom->addWidget(fromStep_);
     bottom->addWidget(csv);
     bottom->addWidget(png);
     bottom->addWidget(clear);
@@ -129,6 +145,40 @@ ResponsePlot::ResponsePlot(StepResponseLog& log, UserPrompts& prompts, QWidget* 
     layout->addWidget(view_, 1);
     layout->addLayout(bottom);
     refresh();
+}
+
+void ResponsePlot::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // At the window's designed size the plot is short: the legend and the time axis' title give
+    // way to the curves (each value axis still names its quantity in its colour).
+    const int h = view_->height();
+    chart_->legend()->setVisible(h >= 220);
+    timeAxis_->setTitleVisible(h >= 160);
+    rescale();
+}
+
+QLineSeries* ResponsePlot::newPiece(int i) {
+    auto* series = new QLineSeries;
+    QPen pen(kSeriesColours[static_cast<size_t>(i)]);
+    pen.setWidthF(i == log_.tab() ? 2.0 : 1.0);
+    series->setPen(pen);
+    chart_->addSeries(series);
+    series->attachAxis(timeAxis_);
+    series->attachAxis(axes_[static_cast<size_t>(i)]);
+    QList<QLineSeries*>& list = series_[static_cast<size_t>(i)];
+    if (list.isEmpty()) {
+        series->setName(kSeriesNames[static_cast<size_t>(i)]);
+    } else {
+        // Only the first piece stands for the quantity in the legend.
+        for (QLegendMarker* marker : chart_->legend()->markers(series))
+            marker->setVisible(false);
+    }
+    list.append(series);
+    return series;
+}
+
+QList<QLineSeries*> ResponsePlot::pieces(int quantity) const {
+    return series_[static_cast<size_t>(std::clamp(quantity, 0, 3))];
 }
 
 QString ResponsePlot::figuresText() const {
@@ -149,8 +199,25 @@ void ResponsePlot::setModelOverlay(const std::vector<QPointF>& points) {
         model_->attachAxis(timeAxis_);
         model_->attachAxis(axes_[static_cast<size_t>(log_.tab())]);
     }
-    model_->replace(QList<QPointF>(points.begin(), points.end()));
-    model_->setVisible(!points.empty());
+    modelPoints_ = points;
+    drawModel();
+}
+
+void ResponsePlot::drawModel() {
+    if (!model_)
+        return;
+    // The model is given in the records' own time; the plot counts from its time origin.
+    const double t0 = timeOrigin();
+    QList<QPointF> shifted;
+    shifted.reserve(qsizetype(modelPoints_.size()));
+    for (const QPointF& p : modelPoints_)
+        shifted.append({p.x() - t0, p.y()});
+    model_->replace(shifted);
+    model_->setVisible(!shifted.isEmpty());
+}
+
+QList<QPointF> ResponsePlot::modelShown() const {
+    return model_ ? model_->points() : QList<QPointF>();
 }
 
 int ResponsePlot::modelPointCount() const {
@@ -173,71 +240,151 @@ QImage ResponsePlot::Picture(QSize size) const {
     return image;
 }
 
+void ResponsePlot::setFastCapture(bool on) {
+    fastCapture_ = on;
+    refresh();
+}
+
+void ResponsePlot::setTimeFromStep(bool on) {
+    fromStep_->setChecked(on);
+}
+
+double ResponsePlot::timeOrigin() const {
+    if (fromStep_->isChecked() && !log_.steps().empty())
+        return log_.steps().back().time;
+    if (std::isfinite(log_.origin()))
+        return log_.origin();
+    return log_.steps().empty() ? 0.0 : log_.steps().front().time;
+}
+
 void ResponsePlot::refresh() {
+    const auto& samples = log_.samples();
+    const double t0 = timeOrigin();
+    drawModel();
+    // A pause of more than a few usual spacings (the screen was left, the line was busy) or a
+    // reading that was left out breaks the line: nothing is drawn where nothing was measured.
+    // The short pause a step's own command makes does not.
+    std::vector<double> spacing;
+    spacing.reserve(samples.size());
+    for (size_t k = 1; k < samples.size(); ++k)
+        spacing.push_back(samples[k].time - samples[k - 1].time);
+    double gap = INFINITY;
+    if (!spacing.empty()) {
+        std::nth_element(spacing.begin(), spacing.begin() + std::ptrdiff_t(spacing.size() / 2),
+                         spacing.end());
+        gap = std::max(kGapPeriods * spacing[spacing.size() / 2], kStepPauseSeconds);
+    }
+    const auto& marks = log_.steps();
     for (int i = 0; i < 4; ++i) {
-        QList<QPointF> points;
-        for (const StepSample& s : log_.samples()) {
+        QList<QList<QPointF>> runs(1);
+        double last = NAN;
+        size_t k = 0; // the next step mark
+        for (const StepSample& s : samples) {
+            // Nothing was measured while a step's command went out: a straight line across that
+            // pause would show the response starting before the step.
+            bool stepped = false;
+            for (; k < marks.size() && marks[k].time <= s.time; ++k)
+                stepped = stepped || (std::isfinite(last) && marks[k].time > last);
+            if (stepped && !runs.back().isEmpty())
+                runs.append(QList<QPointF>());
             const double v = pick(s, i);
-            if (std::isfinite(v))
-                points.append({s.time, v});
+            if (!std::isfinite(v)) {
+                if (!runs.back().isEmpty())
+                    runs.append(QList<QPointF>());
+                continue;
+            }
+            if (std::isfinite(last) && s.time - last > gap && !runs.back().isEmpty())
+                runs.append(QList<QPointF>());
+            runs.back().append({s.time - t0, v});
+            last = s.time;
         }
-        series_[static_cast<size_t>(i)]->replace(points);
+        if (runs.size() > 1 && runs.back().isEmpty())
+            runs.removeLast();
+        QList<QLineSeries*>& list = series_[static_cast<size_t>(i)];
+        while (list.size() < runs.size())
+            newPiece(i);
+        while (list.size() > runs.size()) {
+            QLineSeries* spare = list.takeLast();
+            chart_->removeSeries(spare);
+            delete spare;
+        }
+        for (qsizetype r = 0; r < runs.size(); ++r)
+            list[r]->replace(runs[r]);
     }
     QList<QPointF> staircase;
-    QList<QPointF> marks;
+    QList<QPointF> triangles;
     const auto& steps = log_.steps();
     for (size_t k = 0; k < steps.size(); ++k) {
         if (k > 0)
-            staircase.append({steps[k].time, steps[k - 1].target});
-        staircase.append({steps[k].time, steps[k].target});
-        marks.append({steps[k].time, steps[k].target});
+            staircase.append({steps[k].time - t0, steps[k - 1].target});
+        staircase.append({steps[k].time - t0, steps[k].target});
+        triangles.append({steps[k].time - t0, steps[k].target});
     }
-    if (!steps.empty() && !log_.samples().empty())
+    if (!steps.empty() && !samples.empty())
         staircase.append(
-            {std::max(log_.samples().back().time, steps.back().time), steps.back().target});
+            {std::max(samples.back().time, steps.back().time) - t0, steps.back().target});
     setpoint_->replace(staircase);
-    steps_->replace(marks);
-    figures_->setText(log_.RegulatedName(log_.tab()) + QStringLiteral(": ") +
-                      log_.FiguresText(steps.empty() ? 0 : steps.size() - 1, separator_));
+    steps_->replace(triangles);
+    figures_->setText(
+        log_.RegulatedName(log_.tab()) + QStringLiteral(": ") +
+        log_.FiguresText(steps.empty() ? 0 : steps.size() - 1, separator_, fastCapture_));
     rescale();
 }
 
 void ResponsePlot::rescale() {
-    double t0 = INFINITY;
-    double t1 = -INFINITY;
+    const double origin = timeOrigin();
+    // The current test: from its first record on (from a little before the step when the time
+    // counts from the step).
+    double from = std::isfinite(log_.origin()) ? log_.origin() - origin : 0.0;
+    double to = from;
     std::array<double, 4> lo;
     std::array<double, 4> hi;
+    std::array<std::vector<QPointF>, 4> shown;
     lo.fill(INFINITY);
     hi.fill(-INFINITY);
+    for (const StepSample& s : log_.samples())
+        to = std::max(to, s.time - origin);
+    for (const StepMark& m : log_.steps())
+        to = std::max(to, m.time - origin);
+    if (fromStep_->isChecked() && !log_.steps().empty())
+        from = std::max(from, -std::max(2.0, 0.1 * to));
     for (const StepSample& s : log_.samples()) {
-        t0 = std::min(t0, s.time);
-        t1 = std::max(t1, s.time);
+        if (s.time - origin < from)
+            continue;
         for (size_t i = 0; i < 4; ++i) {
             const double v = pick(s, int(i));
             if (std::isfinite(v)) {
                 lo[i] = std::min(lo[i], v);
                 hi[i] = std::max(hi[i], v);
+                shown[i].emplace_back(s.time, v);
             }
         }
     }
     const size_t regulated = static_cast<size_t>(log_.tab());
     for (const StepMark& m : log_.steps()) {
-        t0 = std::min(t0, m.time);
-        t1 = std::max(t1, m.time);
+        if (m.time - origin < from)
+            continue;
         lo[regulated] = std::min(lo[regulated], m.target);
         hi[regulated] = std::max(hi[regulated], m.target);
     }
-    if (!std::isfinite(t0)) {
-        t0 = 0;
-        t1 = 10;
-    }
-    timeAxis_->setRange(t0, std::max(t1, t0 + 10));
-    timeAxis_->applyNiceNumbers();
+    const AxisScale time = NiceAxisScale(from, std::max(to, from + 10), 10, 7);
+    // As many value ticks as the plot's height has room for labels.
+    const int maxTicks = std::clamp(view_->height() / 45, 3, 6);
+    timeAxis_->setRange(time.min, time.max);
+    timeAxis_->setTickCount(time.ticks);
+    timeAxis_->setLabelFormat(time.labelFormat());
+    timeAxis_->setTitleText(fromStep_->isChecked() && !log_.steps().empty()
+                                ? QStringLiteral("Time from the last step (s)")
+                                : QStringLiteral("Time from the start of the test (s)"));
     for (size_t i = 0; i < 4; ++i) {
-        double a = std::isfinite(lo[i]) ? lo[i] : 0;
-        double b = std::isfinite(hi[i]) ? hi[i] : 1;
-        const double margin = std::max((b - a) * 0.1, std::max(std::fabs(b) * 0.005, 1e-3));
-        axes_[i]->setRange(a - margin, b + margin);
+        // A steady reading still gets a few counts of its meter's resolution, so the ticks
+        // differ and the line sits mid-axis.
+        const double floorSpan = std::max(kMinSpans[i], 4 * ReadingResolution(shown[i]));
+        const AxisScale a = NiceAxisScale(std::isfinite(lo[i]) ? lo[i] : NAN,
+                                          std::isfinite(hi[i]) ? hi[i] : NAN, floorSpan, maxTicks);
+        axes_[i]->setRange(a.min, a.max);
+        axes_[i]->setTickCount(a.ticks);
+        axes_[i]->setLabelFormat(a.labelFormat());
     }
 }
 
@@ -264,13 +411,13 @@ bool ResponsePlot::WritePng(const QString& path) {
 bool ResponsePlot::ExportCsv() {
     const QString path = prompts_.saveFileName(QStringLiteral("Save Step Response"), QString(),
                                                QStringLiteral("CSV files (*.csv)"));
-    return !path.isEmpty() && WriteCsv(path);
+    return !path.isEmpty() && WriteCsv(WithDefaultSuffix(path, QStringLiteral("csv")));
 }
 
 bool ResponsePlot::ExportPng() {
     const QString path = prompts_.saveFileName(QStringLiteral("Save Step Response Plot"), QString(),
                                                QStringLiteral("PNG pictures (*.png)"));
-    return !path.isEmpty() && WritePng(path);
+    return !path.isEmpty() && WritePng(WithDefaultSuffix(path, QStringLiteral("png")));
 }
 
 } // namespace zvr

@@ -8,6 +8,8 @@
 namespace zvr {
 
 void StepResponseLog::addSample(const StepSample& sample) {
+    if (!std::isfinite(origin_))
+        origin_ = sample.time;
     samples_.push_back(sample);
     while (samples_.size() > kMaxSamples)
         samples_.pop_front();
@@ -20,6 +22,11 @@ void StepResponseLog::addStep(double time, double target) {
 void StepResponseLog::clear() {
     samples_.clear();
     steps_.clear();
+    origin_ = NAN;
+}
+
+void StepResponseLog::beginTest() {
+    origin_ = NAN;
 }
 
 double StepResponseLog::Regulated(const StepSample& sample, int tab) {
@@ -53,38 +60,62 @@ StepFigures StepResponseLog::Figures(size_t k) const {
     const StepMark& step = steps_[k];
     const double end = k + 1 < steps_.size() ? steps_[k + 1].time : INFINITY;
     double initial = NAN;
+    double initialTime = NAN;
     std::vector<QPointF> points;
     for (const StepSample& s : samples_) {
+        // A missing, rejected or filtered reading is not a measurement: it is left out, and the
+        // hole it leaves counts as a gap like any other.
         const double v = Regulated(s, tab_);
         if (!std::isfinite(v))
             continue;
-        if (s.time < step.time)
+        if (s.time < step.time) {
             initial = v;
-        else if (s.time < end)
+            initialTime = s.time;
+        } else if (s.time < end) {
             points.emplace_back(s.time, v);
+        }
     }
-    if (!std::isfinite(initial))
-        return {};
+    if (!std::isfinite(initial)) {
+        StepFigures none;
+        none.verdict = points.size() < 3 ? StepVerdict::TooFewSamples : StepVerdict::Interrupted;
+        return none;
+    }
     // The readings come in counts of the unit's meter; the settling band is never narrower.
-    return ComputeStepFigures(points, step.time, initial, step.target, ReadingResolution(points));
+    return ComputeStepFigures(points, step.time, initial, step.target, ReadingResolution(points),
+                              initialTime);
 }
 
-QString StepResponseLog::FiguresText(size_t k, QChar sep) const {
+QString StepResponseLog::FiguresText(size_t k, QChar sep, bool fastCapture) const {
     if (k >= steps_.size())
         return QStringLiteral("No step sent yet.");
     const StepFigures f = Figures(k);
-    if (!f.valid)
+    const QString name = RegulatedName(tab_);
+    switch (f.verdict) {
+    case StepVerdict::Valid:
+        break;
+    case StepVerdict::TooFewSamples:
         return QStringLiteral("No response to the step yet.");
+    case StepVerdict::Interrupted:
+        return QStringLiteral("No figures: the records around the step were interrupted.");
+    case StepVerdict::NoChange:
+        return QStringLiteral("No figures: %1 did not move.").arg(name);
+    case StepVerdict::NotReached:
+        return QStringLiteral("No figures: %1 has not passed 90 % of its change.").arg(name);
+    }
     const QString unit = RegulatedUnit(tab_);
     const QString pictureValue = tab_ == 3 ? QStringLiteral("0.000") : QStringLiteral("0.00");
     const QString settling =
         f.settled
             ? FormatPicture(f.settlingTime, QStringLiteral("0.00"), sep) + QStringLiteral(" s")
             : QStringLiteral("not settled");
-    return QStringLiteral("Rise %1 s  Overshoot %2 %  Settling %3  Final error %4%5  "
+    const QString rise = f.riseResolved
+                             ? QStringLiteral("Rise %1 s")
+                                   .arg(FormatPicture(f.riseTime, QStringLiteral("0.00"), sep))
+                             : (fastCapture ? QStringLiteral("rise < 2 samples")
+                                            : QStringLiteral("rise < 2 samples: use fast capture"));
+    return QStringLiteral("%1  Overshoot %2 %  Settling %3  Final error %4%5  "
                           "(sample period %6 s)")
-        .arg(FormatPicture(f.riseTime, QStringLiteral("0.00"), sep),
-             FormatPicture(f.overshootPercent, QStringLiteral("0.0"), sep), settling,
+        .arg(rise, FormatPicture(f.overshootPercent, QStringLiteral("0.0"), sep), settling,
              FormatPicture(f.finalError, pictureValue, sep),
              unit.isEmpty() ? QString() : QLatin1Char(' ') + unit,
              FormatPicture(f.samplePeriod, QStringLiteral("0.00"), sep));
@@ -92,18 +123,21 @@ QString StepResponseLog::FiguresText(size_t k, QChar sep) const {
 
 QString StepResponseLog::Csv() const {
     const auto number = [](double v) { return std::isfinite(v) ? FormatGeneral(v) : QString(); };
+    // Times count from the start of the test, as on the plot.
+    const double t0 = std::isfinite(origin_) ? origin_ : 0.0;
     QString out =
         QStringLiteral("time_s,Vrms_V,Ifd_A,VAR_k,PF,step_target_%1\n").arg(RegulatedName(tab_));
     size_t k = 0;
     const auto writeStepsBefore = [&](double time) {
         for (; k < steps_.size() && steps_[k].time <= time; ++k)
-            out +=
-                QStringLiteral("%1,,,,,%2\n").arg(number(steps_[k].time), number(steps_[k].target));
+            out += QStringLiteral("%1,,,,,%2\n")
+                       .arg(number(steps_[k].time - t0), number(steps_[k].target));
     };
     for (const StepSample& s : samples_) {
         writeStepsBefore(s.time);
         out += QStringLiteral("%1,%2,%3,%4,%5,\n")
-                   .arg(number(s.time), number(s.vrms), number(s.ifd), number(s.var), number(s.pf));
+                   .arg(number(s.time - t0), number(s.vrms), number(s.ifd), number(s.var),
+                        number(s.pf));
     }
     writeStepsBefore(INFINITY);
     return out;

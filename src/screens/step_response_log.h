@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <cmath>
+
 #include <deque>
 #include <vector>
 
@@ -30,6 +32,11 @@ public:
     void addSample(const StepSample& sample);
     void addStep(double time, double target);
     void clear();
+    // The screen was opened again: the next record starts the time axis anew. Earlier records
+    // stay (and export) at negative times.
+    void beginTest();
+    // The time of the first record of the current test, on the acquisition's clock; NaN before it.
+    double origin() const { return origin_; }
 
     const std::deque<StepSample>& samples() const { return samples_; }
     const std::vector<StepMark>& steps() const { return steps_; }
@@ -44,7 +51,10 @@ public:
     StepFigures Figures(size_t k) const;
     // "Rise 0.84 s  Overshoot 3.1 %  Settling 2.60 s  Final error 0.05 V  (sample period
     // 1.00 s)", or why there are none yet.
-    QString FiguresText(size_t k, QChar decimalSeparator = QLatin1Char('.')) const;
+    // A rise shorter than two sample periods is not shown as a time: the records cannot resolve
+    // it ("rise < 2 samples: use fast capture").
+    QString FiguresText(size_t k, QChar decimalSeparator = QLatin1Char('.'),
+                        bool fastCapture = false) const;
 
     // Every record and step as comma-separated text, "." decimals, one header line.
     QString Csv() const;
@@ -53,6 +63,7 @@ private:
     int tab_;
     std::deque<StepSample> samples_;
     std::vector<StepMark> steps_;
+    double origin_ = NAN;
 };
 
 } // namespace zvr

@@ -110,9 +110,13 @@ void StepResponsePoll::decode(const QString& reply) {
         const double v = program_.history.RejectSpike(raw, i, kAnalysisKind);
         // The alarm word is shown as received: a new alarm lights on the poll that reports it.
         const double value = i == AlarmWord ? raw : v;
-        shown[static_cast<size_t>(i)] = ScaleAnalysisField(i, value, scale);
-        if (const std::optional<QString> text = FormatAnalysisField(i, value, scale, sep))
+        const std::optional<QString> text = FormatAnalysisField(i, value, scale, sep);
+        if (text)
             text_[static_cast<size_t>(i)] = *text;
+        // What the display rejected, and a spike the filter replaced by the previous reading,
+        // were never measured as such: the plot and the figures leave them out.
+        if (text && value == raw)
+            shown[static_cast<size_t>(i)] = ScaleAnalysisField(i, value, scale);
         if (i == AlarmWord)
             program_.state.MeterText[kAlarmWordText] = text_[AlarmWord];
     }
@@ -144,11 +148,9 @@ void StepResponsePoll::PollStepResponse() {
     for (;;) {
         if (!state.AnalysisMeteringActive || state.ScreenNumber != kAnalysisScreen)
             break;
-        // The designed pace waits its full period after each cycle; a fast capture keeps to its
-        // period from record to record, so the exchanges do not stretch it.
-        const bool fast = periodMs_ < kDesignedPeriodMs;
-        const qint64 spent = cycle_.isValid() ? cycle_.elapsed() : 0;
-        program_.link.IdlePause(fast ? int(std::max<qint64>(1, periodMs_ - spent)) : periodMs_);
+        // The designed pace waits its full period after each cycle; a fast capture only lets
+        // the person's input and the window in between two records.
+        program_.link.IdlePause(fast_ ? 0 : periodMs_);
         // Metering and this acquisition never talk to the unit at the same time.
         if (!state.AnalysisMeteringActive || !link.isCommOpen() || state.MeteringActive ||
             state.ScreenNumber != kAnalysisScreen)
@@ -156,7 +158,6 @@ void StepResponsePoll::PollStepResponse() {
         if (onAnalysisScreen())
             program_.controls.change([](ShellControls::State& s) { s.screenBarEnabled = true; });
 
-        cycle_.start();
         QString reply;
         {
             const CommandLink::LineHold record =
@@ -196,7 +197,8 @@ void StepResponsePoll::PollStepResponse() {
         emit responseShown(tab, text_[GeneratorVoltage], text_[FieldCurrent], text_[ReactivePower],
                            text_[PowerFactor]);
         UpdateAnalysisAlarms(tab);
-        {
+        if (!fast_ || !sinceStatus_.isValid() || sinceStatus_.elapsed() >= kFastStatusEveryMs) {
+            sinceStatus_.start();
             const CommandLink::LineHold status =
                 program_.link.HoldLine(CommandLink::LineUse::Operation);
             program_.transfer.ReadStatus();

@@ -43,7 +43,9 @@ class StepResponsePoll : public QObject {
 public:
     static constexpr int kAnalysisScreen = screenNumber(Screen::Analysis);
     static constexpr int kDesignedPeriodMs = 1000;
-    static constexpr int kFastPeriodMs = 200;
+    // Fast capture asks for the status word about once a second, as the alarm display needs it,
+    // and spends the rest of the line on records.
+    static constexpr int kFastStatusEveryMs = 1000;
     static constexpr int kLossCount = 7;
     static inline const QString kLossTitle = QStringLiteral("Communication Error");
     static inline const QString kLossMessage =
@@ -71,10 +73,13 @@ public:
     // loop when the person leaves that screen.
     int LoopIndex() const;
 
-    // The designed 1000 ms pause after each cycle, or a fast capture: one record every 200 ms,
-    // the exchanges included, as far as the line allows.
+    // The pause after each cycle (record and status word): the designed 1000 ms.
     int periodMs() const { return periodMs_; }
     void setPeriodMs(int ms) { periodMs_ = std::max(1, ms); }
+    // Fast capture: records back to back at the speed of the line, the status word only every
+    // kFastStatusEveryMs. The person's input still runs between two records.
+    bool fastCapture() const { return fast_; }
+    void setFastCapture(bool on) { fast_ = on; }
 
     // Seconds since the acquisition's clock started (the plot's time axis and step marks).
     double Now() const { return double(clock_.nsecsElapsed()) / 1e9; }
@@ -104,8 +109,9 @@ private:
     std::array<QString, kAnalysisFieldCount> text_;
     std::array<AnalysisLamps, 4> lamps_{};
     int periodMs_ = kDesignedPeriodMs;
+    bool fast_ = false;
     QElapsedTimer clock_;
-    QElapsedTimer cycle_; // since the last record was asked for
+    QElapsedTimer sinceStatus_; // since the status word was last asked for
     bool polling_ = false;
     int records_ = 0;
 };

@@ -1,6 +1,9 @@
 #include "screens/trend_view.h"
 
+#include "common/file_suffix.h"
+#include "common/number_format.h"
 #include "common/user_prompts.h"
+#include "screens/plot_scale.h"
 
 #include <QChart>
 #include <QChartView>
@@ -8,9 +11,12 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDateTimeAxis>
+#include <QGraphicsLineItem>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineSeries>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QScrollArea>
@@ -18,6 +24,7 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace zvr {
@@ -35,6 +42,26 @@ constexpr Span kSpans[] = {
     {"Last 2 hours", 2 * 60 * 60},
 };
 constexpr int kDefaultSpan = 0;
+
+// The colours of the plotted readings, in the order they are ticked; the check boxes show them,
+// so the list beside the plot is its legend and nothing in the plot needs eliding.
+const std::array<QColor, 8> kColours = {
+    QColor(0, 90, 200), QColor(200, 100, 0), QColor(0, 140, 60),  QColor(140, 0, 160),
+    QColor(180, 0, 0),  QColor(0, 150, 160), QColor(120, 120, 0), QColor(90, 90, 90)};
+
+// The unit in a channel name ("Reactive power (kvar)" -> "kvar"), else the name itself.
+QString axisTitle(const QString& name) {
+    const qsizetype open = name.lastIndexOf(QLatin1Char('('));
+    if (open >= 0 && name.endsWith(QLatin1Char(')')))
+        return name.mid(open + 1, name.size() - open - 2);
+    return name;
+}
+
+QIcon swatch(const QColor& colour) {
+    QPixmap pixmap(12, 12);
+    pixmap.fill(colour);
+    return QIcon(pixmap);
+}
 
 } // namespace
 
@@ -54,6 +81,8 @@ TrendView::TrendView(TrendStore& store, UserPrompts& prompts, QWidget* parent)
         auto* check = new QCheckBox(channels[c].name, list);
         check->setObjectName(QStringLiteral("chkTrend%1").arg(c));
         check->setChecked(ticked.contains(c));
+        // Room for the colour swatch from the start, so the list's width never cuts a name.
+        check->setIcon(swatch(Qt::transparent));
         connect(check, &QCheckBox::toggled, this, &TrendView::rebuild);
         listLayout->addWidget(check);
         checks_.append(check);
@@ -93,8 +122,8 @@ TrendView::TrendView(TrendStore& store, UserPrompts& prompts, QWidget* parent)
     commands->addStretch();
 
     chart_ = new QChart;
-    chart_->legend()->setAlignment(Qt::AlignBottom);
-    chart_->setMargins(QMargins(4, 4, 4, 4));
+    chart_->legend()->setVisible(false);
+    chart_->setMargins(QMargins(2, 2, 2, 2));
     timeAxis_ = new QDateTimeAxis;
     timeAxis_->setFormat(QStringLiteral("HH:mm:ss"));
     timeAxis_->setTitleText(QStringLiteral("Time"));
@@ -108,6 +137,17 @@ TrendView::TrendView(TrendStore& store, UserPrompts& prompts, QWidget* parent)
     chartView_->setObjectName(QStringLiteral("chtTrend"));
     chartView_->setRenderHint(QPainter::Antialiasing);
     chartView_->setRubberBand(QChartView::HorizontalRubberBand);
+    chartView_->setMouseTracking(true);
+    chartView_->viewport()->setMouseTracking(true);
+    chartView_->viewport()->installEventFilter(this);
+    cursorLine_ = new QGraphicsLineItem(chart_);
+    cursorLine_->setPen(QPen(QColor(90, 90, 90), 1, Qt::DashLine));
+    cursorLine_->setZValue(100);
+    cursorLine_->hide();
+    cursor_ = new QLabel;
+    cursor_->setObjectName(QStringLiteral("lblTrendCursor"));
+    cursor_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    cursor_->setToolTip(QStringLiteral("The readings of the record under the mouse"));
 
     // The exports sit under the list: beside the plot commands they would not fit the window
     // at its designed size.
@@ -119,6 +159,7 @@ TrendView::TrendView(TrendStore& store, UserPrompts& prompts, QWidget* parent)
     auto* right = new QVBoxLayout;
     right->setSpacing(4);
     right->addLayout(commands);
+    right->addWidget(cursor_);
     right->addWidget(chartView_, 1);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -129,6 +170,7 @@ TrendView::TrendView(TrendStore& store, UserPrompts& prompts, QWidget* parent)
     connect(&store_, &TrendStore::appended, this, &TrendView::onAppended);
     connect(&store_, &TrendStore::cleared, this, &TrendView::rebuild);
     rebuild();
+    cursor_->setMinimumHeight(cursor_->fontMetrics().height());
 }
 
 QList<int> TrendView::tickedChannels() const {
@@ -188,6 +230,8 @@ void TrendView::rebuild() {
     for (int c : tickedChannels()) {
         auto* series = new QLineSeries;
         series->setName(channels[c].name);
+        const QColor colour = kColours[size_t(plots_.size()) % kColours.size()];
+        series->setPen(QPen(colour, 1.5));
         QList<QPointF> points;
         for (const TrendStore::Sample& s : store_.samples()) {
             const std::optional<double>& v = s.values[size_t(channels[c].field - 1)];
@@ -197,15 +241,18 @@ void TrendView::rebuild() {
         series->replace(points);
         chart_->addSeries(series);
         auto* axis = new QValueAxis;
-        axis->setTitleText(channels[c].name);
+        // The unit only: the full name is beside the plot, in the same colour.
+        axis->setTitleText(axisTitle(channels[c].name));
         chart_->addAxis(axis, side++ % 2 == 0 ? Qt::AlignLeft : Qt::AlignRight);
         series->attachAxis(timeAxis_);
         series->attachAxis(axis);
         // The axis carries its series' colour, so four scales on one plot stay readable.
-        axis->setLabelsColor(series->pen().color());
-        axis->setTitleBrush(series->pen().color());
+        axis->setLabelsColor(colour);
+        axis->setTitleBrush(colour);
+        axis->setLinePenColor(colour);
         plots_.append({c, series, axis});
     }
+    paintLegend();
     fitAxes();
 }
 
@@ -238,17 +285,19 @@ void TrendView::fitAxes() {
     timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(first),
                         QDateTime::fromMSecsSinceEpoch(std::max(last, first + 1000)));
     for (const Plot& p : plots_) {
-        double lo = 0;
-        double hi = 0;
-        bool any = false;
+        double lo = NAN;
+        double hi = NAN;
         for (const QPointF& pt : p.series->points()) {
-            lo = any ? std::min(lo, pt.y()) : pt.y();
-            hi = any ? std::max(hi, pt.y()) : pt.y();
-            any = true;
+            lo = std::isnan(lo) ? pt.y() : std::min(lo, pt.y());
+            hi = std::isnan(hi) ? pt.y() : std::max(hi, pt.y());
         }
-        // A flat reading still gets a readable scale around it.
-        const double pad = hi > lo ? (hi - lo) * 0.1 : std::max(std::abs(hi) * 0.05, 1.0);
-        p.axis->setRange(lo - pad, hi + pad);
+        // Round ticks with just the decimals they need, so a label is never wider than the
+        // axis gives it; a flat reading still gets a readable scale around it.
+        const double floorSpan = std::max(1e-3, 0.01 * std::max(std::abs(lo), std::abs(hi)));
+        const AxisScale a = NiceAxisScale(lo, hi, std::isnan(lo) ? 1.0 : floorSpan, 6);
+        p.axis->setRange(a.min, a.max);
+        p.axis->setTickCount(a.ticks);
+        p.axis->setLabelFormat(a.labelFormat());
     }
     settingAxes_ = outer;
 }
@@ -262,14 +311,14 @@ void TrendView::exportCsv() {
     const QString path = prompts_.saveFileName(QStringLiteral("Export Trend Data"), QString(),
                                                QStringLiteral("CSV files (*.csv)"));
     if (!path.isEmpty())
-        exportCsvTo(path);
+        exportCsvTo(WithDefaultSuffix(path, QStringLiteral("csv")));
 }
 
 void TrendView::exportPng() {
     const QString path = prompts_.saveFileName(QStringLiteral("Save Trend Plot"), QString(),
                                                QStringLiteral("PNG images (*.png)"));
     if (!path.isEmpty())
-        exportPngTo(path);
+        exportPngTo(WithDefaultSuffix(path, QStringLiteral("png")));
 }
 
 bool TrendView::exportCsvTo(const QString& path) {
@@ -288,6 +337,67 @@ bool TrendView::exportPngTo(const QString& path) {
         return true;
     reportWriteFailure(path, QStringLiteral("the image could not be saved there"));
     return false;
+}
+
+void TrendView::paintLegend() {
+    for (int c = 0; c < checks_.size(); ++c) {
+        QIcon icon = swatch(Qt::transparent);
+        for (const Plot& p : plots_)
+            if (p.channel == c)
+                icon = swatch(p.series->pen().color());
+        checks_[c]->setIcon(icon);
+    }
+}
+
+QString TrendView::cursorText(qint64 msecs) const {
+    const std::deque<TrendStore::Sample>& samples = store_.samples();
+    if (samples.empty())
+        return {};
+    auto at = std::lower_bound(samples.begin(), samples.end(), msecs,
+                               [](const TrendStore::Sample& s, qint64 t) { return s.msecs < t; });
+    if (at == samples.end() ||
+        (at != samples.begin() && msecs - (at - 1)->msecs < at->msecs - msecs))
+        --at;
+    QString text = QDateTime::fromMSecsSinceEpoch(at->msecs).toString(QStringLiteral("HH:mm:ss"));
+    const QList<TrendChannel>& channels = trendChannels();
+    for (const Plot& p : plots_) {
+        const std::optional<double>& v = at->values[size_t(channels[p.channel].field - 1)];
+        text += QStringLiteral("  ") + channels[p.channel].name + QLatin1Char(' ') +
+                (v ? FormatGeneral(*v) : QStringLiteral("-"));
+    }
+    return text;
+}
+
+QString TrendView::cursorReadout() const {
+    return cursor_->text();
+}
+
+void TrendView::showCursorAt(const QPoint& viewPos) {
+    const QPointF scenePos = chartView_->mapToScene(viewPos);
+    const QPointF chartPos = chart_->mapFromScene(scenePos);
+    const QRectF area = chart_->plotArea();
+    if (!area.contains(chartPos) || store_.isEmpty()) {
+        cursorLine_->hide();
+        cursor_->clear();
+        return;
+    }
+    // Time along the plot area, from the time axis' range.
+    const double f = (chartPos.x() - area.left()) / area.width();
+    const double t0 = double(timeAxis_->min().toMSecsSinceEpoch());
+    const double t1 = double(timeAxis_->max().toMSecsSinceEpoch());
+    cursor_->setText(cursorText(qint64(std::llround(t0 + f * (t1 - t0)))));
+    cursorLine_->setLine(chartPos.x(), area.top(), chartPos.x(), area.bottom());
+    cursorLine_->show();
+}
+
+bool TrendView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == chartView_->viewport()) {
+        if (event->type() == QEvent::MouseMove)
+            showCursorAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        else if (event->type() == QEvent::Leave)
+            showCursorAt(QPoint(-1, -1));
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace zvr

@@ -10,6 +10,8 @@ class QChart;
 class QChartView;
 class QComboBox;
 class QDateTimeAxis;
+class QGraphicsLineItem;
+class QLabel;
 class QLineSeries;
 class QPushButton;
 class QValueAxis;
@@ -48,6 +50,17 @@ public:
 
     QChartView* chartView() const { return chartView_; }
 
+    // The readout under the mouse: the time and every plotted reading of the record nearest to
+    // msecs, "10:31:05  Vavg (V) 120.1  Field current (A) 1.52"; empty without records.
+    QString cursorText(qint64 msecs) const;
+    // Shows the readout and the cursor line at a point of the chart view; off the plot area,
+    // both go.
+    void showCursorAt(const QPoint& viewPos);
+    QString cursorReadout() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     struct Plot {
         int channel;
@@ -58,6 +71,7 @@ private:
     void rebuild();
     void onAppended(const TrendStore::Sample& sample);
     void fitAxes();
+    void paintLegend();
     void reportWriteFailure(const QString& path, const QString& reason);
 
     TrendStore& store_;
@@ -68,6 +82,8 @@ private:
     QChart* chart_ = nullptr;
     QChartView* chartView_ = nullptr;
     QDateTimeAxis* timeAxis_ = nullptr;
+    QLabel* cursor_ = nullptr;
+    QGraphicsLineItem* cursorLine_ = nullptr;
     QList<Plot> plots_;
     bool paused_ = false;
     bool following_ = true;

@@ -475,6 +475,12 @@ void FormsTest::newVersion() {
     QCOMPARE(form.windowTitle(), u"ZVR-100 New Version Found"_s);
     QCOMPARE(child<QLabel>(form, u"lblZvr"_s)->text(), u"1.09.00"_s);
     form.show();
+    // Its title is never cut by the frame; it still fits a 1280 x 1024 screen at 150 %.
+    QFont bold = form.font();
+    bold.setBold(true);
+    QVERIFY(form.width() >= QFontMetrics(bold).horizontalAdvance(form.windowTitle()) +
+                                NewVersionForm::kTitleButtonsRoom);
+    QVERIFY(form.frameGeometry().width() <= 1280 * 2 / 3);
     QTest::mouseClick(child<QPushButton>(form, u"cmdOK"_s), Qt::LeftButton);
     QVERIFY(!form.isVisible());
     QCOMPARE(state.NewerFirmware, qint16(0));

@@ -12,10 +12,12 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 
 #include <memory>
 
@@ -23,6 +25,7 @@ using namespace zvr;
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(zvr::WindowSizeAction)
+Q_DECLARE_METATYPE(std::optional<QPoint>)
 
 namespace {
 
@@ -71,6 +74,9 @@ private slots:
     void exitWithLinkOpenSaysGoodbyeToUnit();
     void windowSizeRule_data();
     void windowSizeRule();
+    void frameGoesToStoredPositionEveryStart_data();
+    void frameGoesToStoredPositionEveryStart();
+    void windowGrowsFromItsDesignedSize();
     void commandsNotBuiltYetSaySo_data();
     void commandsNotBuiltYetSaySo();
     void uploadCommandAsksFirst();
@@ -420,21 +426,16 @@ void MainWindowTest::windowSizeRule_data() {
     const QSize big(19200, 14400);
     const QSize small(9000, 6000);
     QTest::newRow("designed size") << QSize(9600, 7200) << big << false << WindowSizeAction::Keep;
-    QTest::newRow("edges inside") << QSize(9500, 7100) << big << false << WindowSizeAction::Keep;
-    QTest::newRow("edges inside 2") << QSize(9800, 7400) << big << false << WindowSizeAction::Keep;
-    QTest::newRow("too wide") << QSize(9801, 7200) << big << false << WindowSizeAction::Restore;
-    QTest::newRow("too narrow") << QSize(9499, 7200) << big << false << WindowSizeAction::Restore;
-    QTest::newRow("too high") << QSize(9600, 7401) << big << false << WindowSizeAction::Restore;
-    QTest::newRow("too low") << QSize(9600, 7099) << big << false << WindowSizeAction::Restore;
-    QTest::newRow("maximised on big screen") << big << big << false << WindowSizeAction::Restore;
+    QTest::newRow("made larger") << QSize(14000, 9000) << big << false << WindowSizeAction::Keep;
+    QTest::newRow("maximised on big screen") << big << big << false << WindowSizeAction::Keep;
+    QTest::newRow("too narrow") << QSize(9599, 7200) << big << false << WindowSizeAction::Restore;
+    QTest::newRow("too low") << QSize(9600, 7199) << big << false << WindowSizeAction::Restore;
     QTest::newRow("small screen") << QSize(9000, 6000) << small << false
                                   << WindowSizeAction::Maximise;
-    QTest::newRow("wide enough screen")
-        << QSize(9000, 6000) << QSize(9650, 6000) << false << WindowSizeAction::Restore;
-    QTest::newRow("high enough screen")
-        << QSize(9000, 6000) << QSize(9000, 7250) << false << WindowSizeAction::Restore;
-    QTest::newRow("just too small screen")
-        << QSize(9000, 6000) << QSize(9649, 7249) << false << WindowSizeAction::Maximise;
+    QTest::newRow("screen just holds it")
+        << QSize(9000, 6000) << QSize(9600, 7200) << false << WindowSizeAction::Restore;
+    QTest::newRow("screen one twip short")
+        << QSize(9600, 7200) << QSize(9600, 7199) << false << WindowSizeAction::Maximise;
     QTest::newRow("minimised") << QSize(2000, 400) << big << true << WindowSizeAction::Keep;
 }
 
@@ -444,6 +445,74 @@ void MainWindowTest::windowSizeRule() {
     QFETCH(bool, minimised);
     QFETCH(WindowSizeAction, action);
     QCOMPARE(WindowSizeRule(window, screen, minimised), action);
+}
+
+void MainWindowTest::frameGoesToStoredPositionEveryStart_data() {
+    QTest::addColumn<std::optional<QPoint>>("stored"); // twips (left, top); none: first start
+    QTest::addColumn<QPoint>("frame");                 // where the frame opens, pixels
+    const double dpi = QGuiApplication::primaryScreen()->logicalDotsPerInchX();
+    const auto twips = [dpi](int x, int y) {
+        return std::optional<QPoint>(QPoint(PixelsToTwips(x, dpi), PixelsToTwips(y, dpi)));
+    };
+    QTest::newRow("first start") << std::optional<QPoint>() << QPoint(0, 0);
+    QTest::newRow("stored") << twips(100, 180) << QPoint(100, 180);
+    // A monitor that was left of this one is gone: the window comes back onto the screen.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QTest::newRow("off every screen") << twips(area.left() - 3000, 180) << QPoint(area.left(), 180);
+    QTest::newRow("title bar above the top")
+        << twips(100, area.top() - 15) << QPoint(100, area.top());
+}
+
+// What is saved is what the next start restores, as the frame's position: ten starts and exits
+// leave the window where it was.
+void MainWindowTest::frameGoesToStoredPositionEveryStart() {
+    QFETCH(std::optional<QPoint>, stored);
+    QFETCH(QPoint, frame);
+    clsRegistry().DeleteKey(kRegistryHive, kRegistryKey + u"\\ScreenPosition"_s);
+    if (stored)
+        SaveWindowPosition(stored->y(), stored->x(), false);
+    std::optional<WindowPosition> first;
+    for (int run = 0; run < 10; ++run) {
+        Shell shell;
+        shell.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shell.window.get()));
+        QTRY_COMPARE(shell.window->frameGeometry().topLeft(), frame);
+        // The client area lies inside the frame, never at the frame's place.
+        QCOMPARE(shell.window->geometry().topLeft() - shell.window->frameGeometry().topLeft(),
+                 QPoint(shell.window->windowHandle()->frameMargins().left(),
+                        shell.window->windowHandle()->frameMargins().top()));
+        shell.action(u"mnuFileExit"_s)->trigger();
+        QCOMPARE(shell.ended, 1);
+        const WindowPosition saved = LoadWindowPosition();
+        if (!first)
+            first = saved;
+        QCOMPARE(saved.top, first->top);
+        QCOMPARE(saved.left, first->left);
+    }
+}
+
+// The designed size opens the window and is its least; it grows and maximises, and the screens
+// grow with it.
+void MainWindowTest::windowGrowsFromItsDesignedSize() {
+    Shell shell;
+    shell.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(shell.window.get()));
+    const double dpi = shell.window->logicalDpiX();
+    const QSize designed(TwipsToPixels(kWindowSizeTwips.width(), dpi),
+                         TwipsToPixels(kWindowSizeTwips.height(), dpi));
+    QCOMPARE(shell.window->size(), designed);
+    QCOMPARE(shell.window->minimumSize(), designed);
+    // With its frame it fits a 1280 x 1024 screen at 150 % (853 x 683 logical pixels).
+    QVERIFY(shell.window->frameGeometry().width() <= 1280 * 2 / 3);
+    QVERIFY(shell.window->frameGeometry().height() <= 1024 * 2 / 3);
+    QVERIFY(shell.window->maximumWidth() > designed.width());
+    const int screenHeight = shell.window->screenForm(0)->height();
+    shell.window->resize(designed + QSize(300, 200));
+    QTRY_COMPARE(shell.window->size(), designed + QSize(300, 200));
+    QTRY_VERIFY(shell.window->screenForm(0)->height() >= screenHeight + 200);
+    shell.window->showMaximized();
+    QTRY_VERIFY(shell.window->isMaximized());
+    QTRY_VERIFY(shell.window->width() > designed.width());
 }
 
 void MainWindowTest::commandsNotBuiltYetSaySo_data() {

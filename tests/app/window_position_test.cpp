@@ -1,3 +1,5 @@
+#include "app/window_geometry.h"
+#include "common/cls_registry.h"
 #include "app/window_position.h"
 #include "common/cls_registry.h"
 #include "link/port_setting.h"
@@ -33,6 +35,8 @@ private slots:
     void unreadablePositionIsOrigin();
     void portSetting_data();
     void portSetting();
+    void framePositionOnScreens_data();
+    void framePositionOnScreens();
 
 private:
     QTemporaryDir dir_;
@@ -121,6 +125,28 @@ void WindowPositionTest::portSetting() {
         clsRegistry().LoadValue(kDeviceKey, u"DevCommPort"_s, QVariant(), u"HKEY_CURRENT_USER"_s);
     QCOMPARE(value.typeId(), int(QMetaType::Int));
     QCOMPARE(value.toInt(), stored);
+}
+
+void WindowPositionTest::framePositionOnScreens_data() {
+    QTest::addColumn<QPoint>("asked");
+    QTest::addColumn<QPoint>("placed");
+    // Two monitors side by side, the right one lower and with a task bar of 40 px at its foot.
+    QTest::newRow("on the first") << QPoint(100, 50) << QPoint(100, 50);
+    QTest::newRow("on the second") << QPoint(1400, 300) << QPoint(1400, 300);
+    QTest::newRow("across both") << QPoint(900, 300) << QPoint(900, 300);
+    QTest::newRow("title bar above the top") << QPoint(100, -20) << QPoint(100, 0);
+    QTest::newRow("title bar above the second") << QPoint(1500, 150) << QPoint(1500, 200);
+    QTest::newRow("only the frame's right edge on screen") << QPoint(-600, 50) << QPoint(0, 50);
+    QTest::newRow("a monitor that is gone, left") << QPoint(-2000, 300) << QPoint(0, 300);
+    QTest::newRow("far below both") << QPoint(1500, 5000) << QPoint(1500, 1224 - 40 - 480);
+    QTest::newRow("far right") << QPoint(9000, 300) << QPoint(2880 - 640, 300);
+}
+
+void WindowPositionTest::framePositionOnScreens() {
+    QFETCH(QPoint, asked);
+    QFETCH(QPoint, placed);
+    const QList<QRect> areas = {QRect(0, 0, 1280, 1024), QRect(1280, 200, 1600, 1024 - 40)};
+    QCOMPARE(FramePositionOnScreens(asked, QSize(640, 480), areas), placed);
 }
 
 ZVR_REGISTER_TEST(WindowPositionTest)

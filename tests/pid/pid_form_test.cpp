@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <memory>
@@ -98,6 +99,7 @@ private slots:
 
     void opensOnTheFirstTdo_data();
     void opensOnTheFirstTdo();
+    void fitsAScreenAt150Percent();
     void choosingTimeConstants();
     void noTimeConstant();
     void predictionFollowsTheGains();
@@ -314,6 +316,16 @@ void PidFormTest::cancelKeepsTheWindow() {
     QCOMPARE(prompts.messages.size(), 1);
     QVERIFY(form->isVisible());
     QVERIFY(unit->commandTexts().isEmpty());
+}
+
+// A 1280 x 1024 screen at 150 % offers 853 x 683 logical pixels: the form can be made that small,
+// and never opens larger than its screen.
+void PidFormTest::fitsAScreenAt150Percent() {
+    open();
+    const QSize least = form->minimumSizeHint();
+    QVERIFY2(least.width() <= 1280 * 2 / 3 - 16, qPrintable(QString::number(least.width())));
+    QVERIFY2(least.height() <= 1024 * 2 / 3 - 48, qPrintable(QString::number(least.height())));
+    QVERIFY(form->width() <= form->screen()->availableGeometry().width());
 }
 
 ZVR_REGISTER_TEST(PidFormTest)

@@ -313,6 +313,8 @@ private slots:
             log.addSample(sample(t, 120.0 + 2.4 * (1 - std::exp(-t))));
         }
         screen->plot(AvrTab)->refresh();
+        // Nothing is drawn across the step's own command: the line breaks there.
+        QCOMPARE(screen->plot(AvrTab)->pieces(0).size(), 2);
         QCOMPARE(screen->plot(AvrTab)->figuresText(),
                  QStringLiteral("Vrms: Rise 2.20 s  Overshoot 0.0 %  Settling 3.91 s  "
                                 "Final error 0.00 V  (sample period 0.01 s)"));
@@ -324,13 +326,25 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
         const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
         QCOMPARE(lines.at(0), QStringLiteral("time_s,Vrms_V,Ifd_A,VAR_k,PF,step_target_Vrms"));
-        QCOMPARE(lines.at(1), QStringLiteral("-0.1,120,1.5,,,"));
-        QCOMPARE(lines.at(2), QStringLiteral("0,,,,,122.4"));
+        // Time counts from the test's first record, as on the plot.
+        QCOMPARE(lines.at(1), QStringLiteral("0,120,1.5,,,"));
+        QCOMPARE(lines.at(2), QStringLiteral("0.1,,,,,122.4"));
         QCOMPARE(lines.size(), 1 + 1 + 1 + 1001 + 1);
 
         // A folder that cannot be written is reported, not passed over.
         QVERIFY(!screen->plot(AvrTab)->WriteCsv(dir.filePath(QStringLiteral("no/such/x.csv"))));
         QCOMPARE(prompts.titles().last(), QStringLiteral("ZVR-100"));
+
+        // A rejected reading and a pause of many sample periods break the line too; the
+        // figures end at the pause.
+        log.addSample(sample(10.01, NAN));
+        log.addSample(sample(10.02, 122.4));
+        log.addSample(sample(70.0, 130.0));
+        log.addSample(sample(70.01, 130.0));
+        screen->plot(AvrTab)->refresh();
+        QCOMPARE(screen->plot(AvrTab)->pieces(0).size(), 4);
+        QCOMPARE(screen->plot(AvrTab)->pieces(1).size(), 3); // Ifd was read at 10.01
+        QVERIFY(screen->plot(AvrTab)->figuresText().contains(QStringLiteral("Final error 0.00 V")));
     }
 };
 

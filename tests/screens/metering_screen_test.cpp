@@ -112,7 +112,14 @@ private slots:
         QCOMPARE(text(QStringLiteral("lblSystems12")), QStringLiteral("83.20K"));
         QCOMPARE(text(QStringLiteral("lblMeterCount")), QStringLiteral("2"));
         QCOMPARE(log(), kCycle + kCycle);
+        // The first record's zeros were never measured: the trends start with the second,
+        // as the command line's log does, and so does each later run.
+        QCOMPARE(program->metering.trends().samples().size(), size_t(1));
+        QCOMPARE(program->metering.trends().samples().front().values[3], std::optional(120.0));
+        const int polls = program->state.PollCount;
+        meter([&] { return program->state.PollCount >= polls + 2; });
         QCOMPARE(program->metering.trends().samples().size(), size_t(2));
+        QCOMPARE(program->metering.trends().samples().back().values[3], std::optional(120.0));
         // Metering off greys the readings.
         QVERIFY(!find<QLabel>(QStringLiteral("lblSystems3"))->isEnabled());
         QVERIFY(prompts.messages.isEmpty());

@@ -112,6 +112,54 @@ private slots:
         QVERIFY(!program->state.AnalysisMeteringActive);
     }
 
+    // A value the response status rejects (VAR beyond its display) or a spike the filter held
+    // back is shown as before but never plotted: the record carries no number for it.
+    void rejectedAndFilteredValuesAreNotPlotted() {
+        // 1,500,000 counts of VAR are 150,000 k: steady, so the filter passes it, but past what
+        // the response status shows.
+        online({"1500", "1200", "1500000", "800", "0"});
+        program->state.AnalysisTab = 0;
+        QList<StepSample> samples;
+        QStringList vars;
+        connect(poll.get(), &StepResponsePoll::responseShown, this,
+                [&](int, const QString&, const QString&, const QString& var) { vars << var; });
+        connect(poll.get(), &StepResponsePoll::sampleTaken, this, [&](const StepSample& s) {
+            samples << s;
+            if (samples.size() == 1)
+                unit->setStepRecord({"1500", "9000", "1500000", "800", "0"});
+            if (samples.size() == 2)
+                program->state.AnalysisMeteringActive = false;
+        });
+        poll->PollStepResponse();
+
+        QCOMPARE(samples.size(), 2);
+        QVERIFY(std::isnan(samples[0].var));
+        QCOMPARE(samples[0].vrms, 120.0);
+        // Vrms jumped sevenfold: the filter shows the last reading, the plot has none.
+        QVERIFY(std::isnan(samples[1].vrms));
+        QCOMPARE(samples[1].ifd, 1.5);
+        QCOMPARE(samples[1].pf, 0.8);
+        // The status keeps the last text it could show.
+        QCOMPARE(vars.last(), QStringLiteral("0.000"));
+    }
+
+    // Fast capture asks for records back to back and for the status word about once a second.
+    void fastCaptureRecordsBackToBack() {
+        online({"1500", "1200", "624", "800", "0"});
+        poll->setFastCapture(true);
+        int records = 0;
+        connect(poll.get(), &StepResponsePoll::sampleTaken, this, [&] {
+            if (++records == 8)
+                program->state.AnalysisMeteringActive = false;
+        });
+        poll->PollStepResponse();
+        const QStringList log = unit->commandTexts();
+        QCOMPARE(log.count(QStringLiteral("PCET")), 9);
+        // One status query goes with the first record; the next waits a second.
+        QVERIFY2(log.count(QStringLiteral("STATUS")) < 3, qPrintable(log.join(u',')));
+        QCOMPARE(log.first(), QStringLiteral("PCET"));
+    }
+
     // Seven failed records in a row close the link; an "ERROR" in between starts the count again.
     void sevenFailuresCloseTheLink() {
         online({"1500", "1200", "624", "800", "0"});

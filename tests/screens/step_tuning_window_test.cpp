@@ -193,6 +193,15 @@ private slots:
         const StepIdentification& id = *analysis()->identification();
         QVERIFY(std::abs(id.tdo.value - kTrueTdo) < 0.15 * kTrueTdo);
         QVERIFY(analysis()->plot(0)->modelPointCount() > 10);
+        // The overlay is drawn on the plot's own time axis, over the step it was fitted to.
+        const QList<QPointF> model = analysis()->plot(0)->modelShown();
+        const double stepOnPlot = log.steps()[firstStep].time - analysis()->plot(0)->timeOrigin();
+        QVERIFY2(model.front().x() <= stepOnPlot && model.back().x() > stepOnPlot &&
+                     model.front().x() >= -1.0,
+                 qPrintable(QStringLiteral("model %1..%2, step at %3")
+                                .arg(model.front().x())
+                                .arg(model.back().x())
+                                .arg(stepOnPlot)));
         QVERIFY(analysis()
                     ->findChild<QLabel*>(QStringLiteral("lblIdentified"))
                     ->text()
@@ -224,7 +233,9 @@ private slots:
         const std::vector<StepTestEntry> record = window->StepTestsForReport();
         QCOMPARE(record.size(), size_t(1));
         QCOMPARE(record[0].title, QStringLiteral("Voltage Step Response"));
-        QVERIFY(record[0].figures.startsWith(QStringLiteral("Vrms: Rise ")));
+        QVERIFY2(record[0].figures.startsWith(QStringLiteral("Vrms: ")) &&
+                     record[0].figures.contains(QStringLiteral("Overshoot ")),
+                 qPrintable(record[0].figures));
         // Identified on the first step; the second ran with the gains sent since.
         QVERIFY(record[0].identified.startsWith(QStringLiteral("T'do ")));
         QVERIFY(record[0].identified.endsWith(QStringLiteral("(from an earlier step, with the "
