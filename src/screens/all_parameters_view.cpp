@@ -177,23 +177,28 @@ void AllParametersView::readCalibration() {
     if (calibrationWaiting_ || !program_.linkState.isCommOpen())
         return;
     calibrationWaiting_ = true;
-    // A whole sequence of reads: it waits for what holds the line, and holds it to the end.
-    QPointer<AllParametersView> self(this);
-    program_.link.PersonAction(CommandLink::WhenBusy::WaitTurn, CommandLink::LineUse::Sequence,
-                               [self] {
-                                   if (!self)
-                                       return;
-                                   self->calibrationWaiting_ = false;
-                                   Program& p = self->program_;
-                                   if (!p.state.FactoryMode || !p.linkState.isCommOpen())
-                                       return;
-                                   UserPrompts& prompts = p.prompts;
-                                   prompts.setBusyPointer(true);
-                                   prompts.waitBox().show();
-                                   self->table_->ReadCalibration(p.link);
-                                   prompts.waitBox().hide();
-                                   prompts.setBusyPointer(false);
-                               });
+    // From the event loop once the window is up, not from inside its showing; then a whole
+    // sequence of reads, which waits for what holds the line and holds it to the end.
+    QTimer::singleShot(0, this, [this] {
+        QPointer<AllParametersView> self(this);
+        program_.link.PersonAction(CommandLink::WhenBusy::WaitTurn, CommandLink::LineUse::Sequence,
+                                   [self] {
+                                       if (self)
+                                           self->readCalibrationNow();
+                                   });
+    });
+}
+
+void AllParametersView::readCalibrationNow() {
+    calibrationWaiting_ = false;
+    if (!program_.state.FactoryMode || !program_.linkState.isCommOpen())
+        return;
+    UserPrompts& prompts = program_.prompts;
+    prompts.setBusyPointer(true);
+    prompts.waitBox().show();
+    table_->ReadCalibration(program_.link);
+    prompts.waitBox().hide();
+    prompts.setBusyPointer(false);
 }
 
 void AllParametersView::showCount() {

@@ -57,6 +57,7 @@ private:
     // Calibration rows follow the factory mode; entering it reads them from the unit.
     void followFactoryMode();
     void readCalibration();
+    void readCalibrationNow();
     void showCount();
 
     Program& program_;
