@@ -92,6 +92,8 @@ AllParametersView::AllParametersView(Program& program, QWidget* parent)
     tblParameters_->setItemDelegateForColumn(ParameterTableModel::ColValue,
                                              new ValueDelegate(tblParameters_));
     tblParameters_->verticalHeader()->hide();
+    // One line of text a row: the whole catalogue is long enough as it is.
+    tblParameters_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     tblParameters_->setAlternatingRowColors(true);
     tblParameters_->setWordWrap(false);
     QHeaderView* header = tblParameters_->horizontalHeader();
