@@ -5,6 +5,7 @@
 #include "common/number_format.h"
 #include "common/rounding.h"
 #include "common/user_prompts.h"
+#include "screens/control_gains_screen.h"
 #include "screens/system_configuration_screen.h"
 #include "settings/field_table.h"
 #include "settings/input_validation.h"
@@ -312,6 +313,10 @@ bool AllParametersView::enterField(const FieldInfo& field, QString text) {
             program_.store.RecomputeAvrSetpointLimits();
         else if (field.group == GroupSet && field.param == 2)
             program_.store.RecomputeSetpointBand();
+        // A built-in stability range makes the unit load its gain set: the store takes it.
+        else if (field.group == GroupReg && field.param == 11)
+            for (const auto& [group, param] : ControlGainsScreen::StabilityRangeReadBack())
+                program_.transfer.ReadSetting(group, param);
         program_.prompts.setBusyPointer(false);
     } else {
         program_.transfer.StoreFieldOffline(field.fieldNumber, entry.text());

@@ -5,6 +5,7 @@
 #include "app/program.h"
 #include "program_fixture.h"
 #include "screens/all_parameters_view.h"
+#include "screens/control_gains_screen.h"
 #include "scripted_prompts.h"
 #include "settings/parameter_table_model.h"
 #include "settings/settings_store.h"
@@ -215,6 +216,11 @@ private slots:
                                             << kOutOfRange.arg(120).arg(100);
         QTest::newRow("sensing voltage snapped")
             << int(GroupCnf) << 11 << "150" << QStringList{"Edit cnf 11=1400"} << 1400 << QString();
+        QStringList rangeSent{"Edit reg 11=500"};
+        for (const auto& [g, p] : ControlGainsScreen::StabilityRangeReadBack())
+            rangeSent << SettingsTransfer::ReadCommand(g, p);
+        QTest::newRow("stability range reads its gains back")
+            << int(GroupReg) << 11 << "5" << rangeSent << 500 << QString();
         QTest::newRow("option") << int(GroupPrt) << 3 << "Disabled" << QStringList{"Edit prt 3=0"}
                                 << 0 << QString();
         QTest::newRow("option out of range")
