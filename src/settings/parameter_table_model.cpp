@@ -13,7 +13,6 @@ namespace zvr {
 
 namespace {
 
-
 const char* const kHeaders[ParameterTableModel::ColCount] = {
     "Parameter", "Name", "Value", "Unit", "Range", "Factory", "Modified",
 };
