@@ -23,6 +23,7 @@
 #include "link/port_form.h"
 #include "link/qt_serial_port.h"
 #include "pid/pid_form.h"
+#include "screens/all_parameters_view.h"
 #include "screens/analysis_screen.h"
 #include "screens/analysis_tab_page.h"
 #include "screens/control_gains_screen.h"
@@ -81,6 +82,16 @@ constexpr std::array<ScreenSlot, ScreenForm::kScreenCount> kScreenTable = {{
     {"Protection", "Protection and Relay Settings", "Protection Settings", 130, -10},
     {"Metering", "Metering, Operation and Alarms", "Metering/Operation", 125.5, -25},
 }};
+
+// The All Parameters window: one for the run, opened and brought to the front on demand.
+void showAllParameters(QWidget* window, Program& program) {
+    auto* view = window->findChild<AllParametersView*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!view)
+        view = new AllParametersView(program, window);
+    view->show();
+    view->raise();
+    view->activateWindow();
+}
 
 bool validScreen(int n) {
     return n >= 0 && n < ScreenForm::kScreenCount;
@@ -160,6 +171,7 @@ MainWindow::MainWindow(std::unique_ptr<SerialPort> ownPort, std::unique_ptr<User
 MainWindow::~MainWindow() {
     // It paints state owned here; child widgets would otherwise outlive that state.
     delete waitBox_;
+    delete findChild<AllParametersView*>(QString(), Qt::FindDirectChildrenOnly);
     // The screens talk to the program's objects as they go: they go first, while those live
     // (and, forgotten first, the frame they sit in is never looked at while it is destroyed).
     QWidget* frame = takeCentralWidget();
@@ -280,6 +292,9 @@ void MainWindow::buildMenus() {
                                 QString::fromLatin1(kScreenTable[static_cast<size_t>(n)].menu));
         connect(item, &QAction::triggered, this, operation([this, n] { SelectScreen(n); }));
     }
+    screens->addSeparator();
+    connect(addItem(screens, QStringLiteral("mnuAllParameters"), QStringLiteral("&All Parameters")),
+            &QAction::triggered, this, [this] { showAllParameters(this, *program_); });
 
     mnuMetering_ = addMenu(bar, QStringLiteral("mnuMetering"), QStringLiteral("&Metering"));
     connect(addItem(mnuMetering_, QStringLiteral("mnuMeteringUpdateTime"),
@@ -402,6 +417,9 @@ void MainWindow::buildScreenBar() {
         connect(button, &QToolButton::clicked, this, &MainWindow::syncScreenBar);
         connect(button, &QToolButton::clicked, this, operation([this, n] { SelectScreen(n); }));
     }
+    connect(addButton(QStringLiteral("btnAllParameters"), AllParametersView::kTitle,
+                      QStringLiteral("Every parameter in one table")),
+            &QToolButton::clicked, this, [this] { showAllParameters(this, *program_); });
     pnlScreenBar_->addSeparator();
     btnPIDNumber_ = addButton(QStringLiteral("btnPIDNumber"), QStringLiteral("P I D"),
                               QStringLiteral("PID Windows"));

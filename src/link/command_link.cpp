@@ -104,6 +104,8 @@ void CommandLink::release(LineUse use) {
     } else {
         --operations_;
     }
+    if (!LineBusy())
+        emit lineReleased();
     lineFreed();
 }
 

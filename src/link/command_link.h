@@ -138,6 +138,9 @@ signals:
     void sequenceRunningChanged(bool running);
     // A poll loop returned.
     void activityEnded();
+    // Nothing holds the line any more: the person's operation or the sequence that held it is
+    // over, and with it every change it made to the settings store.
+    void lineReleased();
 
 private:
     enum class EndRule { Command, Metering };

@@ -131,6 +131,10 @@ ControlGainsScreen::ControlGainsScreen(Program& program, QWidget* parent)
     PaintControls(program.controls.state());
 }
 
+const QList<std::pair<int, int>>& ControlGainsScreen::StabilityRangeReadBack() {
+    return kSenderReadBack;
+}
+
 ControlGainsScreen::~ControlGainsScreen() {
     program().transfer.setScreenSender(kTag, {});
     program().transfer.setSendPreparation(kTag, {});

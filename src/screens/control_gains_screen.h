@@ -20,6 +20,9 @@ public:
     explicit ControlGainsScreen(Program& program, QWidget* parent = nullptr);
     ~ControlGainsScreen() override;
 
+    // What the unit loads with a built-in stability range, read back after the range was sent.
+    static const QList<std::pair<int, int>>& StabilityRangeReadBack();
+
     void ShowScreenValues() override;
     void Activate() override;
     void SelectFirstTab() override;

@@ -162,11 +162,7 @@ bool InputValidator::check(EditableField& field, const QString& format, Range fi
         field.setText(FormatPicture(value, format, decimalSeparator_));
         const bool inRange = first.contains(value) || (second && second->contains(value));
         if (!inRange) {
-            prompts_.beep();
-            rangeMessage_ = outOfRangeMessage(first, second);
-            // A range that cannot hold any value is not the person's fault: no message.
-            if (first.min < first.max)
-                prompts_.messageBox(rangeMessage_, kInputErrorTitle, MsgIcon::Exclamation);
+            refuse(first, second);
             putBack(field, startValue);
             accepted = false;
         }
@@ -174,6 +170,18 @@ bool InputValidator::check(EditableField& field, const QString& format, Range fi
     lastChecked_ = &field;
     lastCheckedText_ = field.text();
     return accepted;
+}
+
+void InputValidator::RefuseOutOfRange(double min, double max) {
+    refuse(Range{min, max}, std::nullopt);
+}
+
+void InputValidator::refuse(Range first, std::optional<Range> second) {
+    prompts_.beep();
+    rangeMessage_ = outOfRangeMessage(first, second);
+    // A range that cannot hold any value is not the person's fault: no message.
+    if (first.min < first.max)
+        prompts_.messageBox(rangeMessage_, kInputErrorTitle, MsgIcon::Exclamation);
 }
 
 QString InputValidator::outOfRangeMessage(Range first, std::optional<Range> second) const {

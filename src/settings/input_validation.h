@@ -97,6 +97,11 @@ public:
     // got the focus.
     void AcceptFieldEdit(EditableField& field);
 
+    // The refusal of a value outside min..max that was typed somewhere other than an entry field
+    // (a parameter no screen shows): the beep and the "Input Error" message a field's check
+    // gives, with the same silence when min >= max.
+    void RefuseOutOfRange(double min, double max);
+
     // SavedFieldValue. Indexes outside 0..150 are ignored on write and read as 0.
     void SaveFieldValue(int index, double value);
     double savedFieldValue(int index) const;
@@ -116,6 +121,7 @@ private:
     bool check(EditableField& field, const QString& format, Range first,
                std::optional<Range> second);
     QString outOfRangeMessage(Range first, std::optional<Range> second) const;
+    void refuse(Range first, std::optional<Range> second);
     void putBack(EditableField& field, double value);
 
     UserPrompts& prompts_;

@@ -7,10 +7,12 @@
 #include "firmware/setting_ranges.h"
 #include "firmware/upload_backup.h"
 #include "link/qt_serial_port.h"
+#include "screens/all_parameters_view.h"
 #include "screens/metering_poll.h"
 #include "screens/screen_form.h"
 #include "scripted_prompts.h"
 #include "settings/field_table.h"
+#include "settings/parameter_table_model.h"
 #include "settings/setting_groups.h"
 #include "sim/simulated_unit.h"
 #include "test_registry.h"
@@ -190,6 +192,27 @@ private slots:
         QVERIFY(screenButton(1)->isChecked());
         for (int n : {0, 2, 3, 4, 5})
             QVERIFY(!screenButton(n)->isChecked());
+    }
+
+    // The screen bar's button and the Screens menu open the one All Parameters window, and it
+    // shows what Get Data From ZVR brought.
+    void allParametersShowsWhatWasRead() {
+        logOn();
+        window->findChild<QToolButton*>(QStringLiteral("btnAllParameters"))->click();
+        auto* view = window->findChild<AllParametersView*>();
+        QVERIFY(view && view->isVisible());
+        window->findChild<QAction*>(QStringLiteral("mnuAllParameters"))->trigger();
+        QCOMPARE(window->findChildren<AllParametersView*>().size(), 1);
+
+        const ParameterTableModel& table = view->table();
+        const int row = table.rowOf(GroupPrt, 13);
+        const auto shown = [&](int column) { return table.index(row, column).data().toString(); };
+        QCOMPARE(shown(ParameterTableModel::ColValue), QStringLiteral("100"));
+        unit->setValue(GroupPrt, 13, 150);
+        window->findChild<QToolButton*>(QStringLiteral("btnGetFromZVR"))->click();
+        QTRY_VERIFY(quiet());
+        QCOMPARE(shown(ParameterTableModel::ColValue), QStringLiteral("150"));
+        QCOMPARE(shown(ParameterTableModel::ColModified), ParameterTableModel::kModifiedMark);
     }
 };
 
