@@ -1,10 +1,10 @@
 #include "screens/all_parameters_view.h"
 
-#include "app/program.h"
-#include "app/shell_host.h"
 #include "common/number_format.h"
 #include "common/rounding.h"
+#include "common/shell_host.h"
 #include "common/user_prompts.h"
+#include "program/program.h"
 #include "screens/control_gains_screen.h"
 #include "screens/system_configuration_screen.h"
 #include "settings/field_table.h"

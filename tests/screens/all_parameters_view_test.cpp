@@ -2,7 +2,7 @@
 // "modified only" toggle and the factory mode leave, entries in place through the screens' range
 // check to the unit or the store, and the calibration rows.
 
-#include "app/program.h"
+#include "program/program.h"
 #include "program_fixture.h"
 #include "screens/all_parameters_view.h"
 #include "screens/control_gains_screen.h"
