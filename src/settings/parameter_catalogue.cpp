@@ -9,13 +9,14 @@ namespace zvr {
 namespace {
 
 // Row flags.
-constexpr unsigned L = 1;  // read by the whole-unit read at logon
-constexpr unsigned F = 2;  // sent with a settings file
-constexpr unsigned U = 4;  // user setting: the upload sends it back
-constexpr unsigned S = 8;  // style setting: the upload sends it back
-constexpr unsigned X = 16; // computed by the program or the unit, never entered
-constexpr unsigned E = 32; // only the two limits themselves are valid values
-constexpr unsigned R = 64; // shown read-only: fixed by the unit's hardware
+constexpr unsigned L = 1;   // read by the whole-unit read at logon
+constexpr unsigned F = 2;   // sent with a settings file
+constexpr unsigned U = 4;   // user setting: the upload sends it back
+constexpr unsigned S = 8;   // style setting: the upload sends it back
+constexpr unsigned X = 16;  // computed by the program or the unit, never entered
+constexpr unsigned E = 32;  // only the two limits themselves are valid values
+constexpr unsigned R = 64;  // shown read-only: fixed by the unit's hardware
+constexpr unsigned C = 128; // a command: writing it operates the unit
 
 // No factory value: calibration, and values the unit computes for itself.
 constexpr qint32 N = INT32_MIN;
@@ -94,17 +95,17 @@ constexpr Row kRows[] = {
     {2, 10, "sys 10", "sys 10", "", 1, -A, A, 0, "", -1, L, "Read by the operation screen."},
     {2, 11, "sys 11", "sys 11", "", 1, -A, A, 0, "", -1, L,
      "Not used by the program; kept as read."},
-    {2, 12, "Manual/AVR switch", "Manual/AVR switch", "", 1, 0, 1, 0, "1=Switch", -1, L,
+    {2, 12, "Manual/AVR switch", "Manual/AVR switch", "", 1, 0, 1, 0, "1=Switch", -1, L | C,
      "Written with 1 to switch between manual and AVR control."},
     {2, 13, "sys 13", "sys 13", "", 1, -A, A, 0, "", -1, L, "Read by the operation screen."},
-    {2, 14, "VAR/PF selection", "VAR/PF select", "", 1, 0, 2, 0, "2=VAR;1=PF;0=Off", -1, L | U,
+    {2, 14, "VAR/PF selection", "VAR/PF select", "", 1, 0, 2, 0, "2=VAR;1=PF;0=Off", -1, L | U | C,
      "Selects reactive power or power factor control, or neither."},
-    {2, 15, "Raise", "Raise", "", 1, 0, 1, 0, "1=Raise", -1, L | U,
+    {2, 15, "Raise", "Raise", "", 1, 0, 1, 0, "1=Raise", -1, L | U | C,
      "Written with 1 to raise the governing set-point."},
-    {2, 16, "Lower", "Lower", "", 1, 0, 1, 0, "1=Lower", -1, L | U,
+    {2, 16, "Lower", "Lower", "", 1, 0, 1, 0, "1=Lower", -1, L | U | C,
      "Written with 1 to lower the governing set-point."},
     {2, 17, "Voltage matching selection", "Matching select", "", 1, 0, 1, 0, "1=On;0=Off", -1,
-     L | U, "Turns voltage matching on or off."},
+     L | U | C, "Turns voltage matching on or off."},
     {2, 18, "sys 18", "sys 18", "", 1, -A, A, 0, "", -1, L,
      "Not used by the program; kept as read."},
     // --- set: set-points ---
@@ -363,6 +364,7 @@ const Catalogue& catalogue() {
             p.transferred = (row.flags & F) != 0;
             p.computed = (row.flags & X) != 0;
             p.readOnly = (row.flags & R) != 0;
+            p.command = (row.flags & C) != 0;
             p.upload = row.group == ParameterCatalogue::kGroupCount ? UploadRole::Calibration
                        : (row.flags & S) != 0                       ? UploadRole::Style
                        : (row.flags & U) != 0                       ? UploadRole::User

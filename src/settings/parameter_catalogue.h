@@ -45,6 +45,7 @@ struct ParameterInfo {
     bool transferred = false;   // sent to the unit with a settings file
     bool computed = false;      // derived by the program or the unit; never entered
     bool readOnly = false;      // shown, never entered: fixed by the unit's hardware
+    bool command = false;       // writing it operates the unit (raise, lower, mode switches)
     UploadRole upload = UploadRole::None;
     QString description; // one line
 

@@ -58,7 +58,7 @@ bool ParameterTableModel::isModified(int row) const {
 }
 
 bool ParameterTableModel::isEditable(const ParameterInfo& p) {
-    return !p.readOnly && !p.computed && SettingsStore::contains(p.group, p.param);
+    return !p.readOnly && !p.computed && !p.command && SettingsStore::contains(p.group, p.param);
 }
 
 ParameterTableModel::Limits ParameterTableModel::limits(const ParameterInfo& p) const {

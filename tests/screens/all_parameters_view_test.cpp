@@ -194,8 +194,14 @@ private slots:
         QTest::keyClick(editor, Qt::Key_Return);
         QCoreApplication::processEvents();
         QCOMPARE(program->store.value(GroupPrt, 16), 50);
-        // Computed and hardware-fixed values take no entry.
-        for (const auto& [g, p] : {std::pair{GroupCnf, 10}, {GroupSet, 3}, {GroupCnt, 7}}) {
+        // Computed and hardware-fixed values take no entry, and neither do the unit's commands
+        // (raise, lower, the mode switches): they are operated from the Metering screen.
+        for (const auto& [g, p] : {std::pair{GroupCnf, 10},
+                                   {GroupSet, 3},
+                                   {GroupCnt, 7},
+                                   {GroupSys, 12},
+                                   {GroupSys, 15},
+                                   {GroupSys, 16}}) {
             const Model& t = view->table();
             QVERIFY(!(t.flags(t.index(t.rowOf(g, p), Model::ColValue)) & Qt::ItemIsEditable));
         }
