@@ -1,8 +1,8 @@
 // The application password file: decoding any 8 lines never crashes, an accepted new password is
 // what the file gives back, and no empty password is ever accepted as a new one.
 
-#include "app/app_password.h"
 #include "fuzz_input.h"
+#include "program/app_password.h"
 
 using namespace zvr;
 

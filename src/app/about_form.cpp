@@ -1,8 +1,8 @@
 #include "app/about_form.h"
 
 #include "app/maker_info.h"
-#include "app/program_version.h"
 #include "common/program_state.h"
+#include "common/program_version.h"
 #include "common/shell_controls.h"
 #include "common/user_prompts.h"
 

@@ -1,8 +1,8 @@
 #include "app/change_password_form.h"
 
-#include "app/app_password.h"
 #include "common/program_state.h"
 #include "common/user_prompts.h"
+#include "program/app_password.h"
 
 #include <QGroupBox>
 #include <QLabel>

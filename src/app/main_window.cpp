@@ -9,11 +9,11 @@
 #include "app/qt_user_prompts.h"
 #include "app/splash_form.h"
 #include "app/wait_box_form.h"
-#include "app/window_position.h"
 #include "common/number_format.h"
 #include "common/numeric_picture.h"
 #include "common/rounding.h"
 #include "common/screen_id.h"
+#include "common/window_position.h"
 #include "files/file_form_hooks.h"
 #include "files/file_save_form.h"
 #include "files/printed_report.h"
@@ -731,7 +731,7 @@ void MainWindow::updateMeteringTime() {
     const std::optional<QString> answer =
         prompts_.inputBox(QStringLiteral("Enter a value in seconds greater than 0.99 seconds "),
                           QStringLiteral("Metering Interval Setup"),
-                          FormatGeneral(state.MeteringInterval / 1000.0, separator));
+                          FormatGeneral(meteringInterval_ / 1000.0, separator));
     qint16 interval = kDefaultMeteringIntervalMs;
     if (answer && IsNumeric(*answer, separator)) {
         const double seconds = ToNumber(*answer, separator);
@@ -740,7 +740,7 @@ void MainWindow::updateMeteringTime() {
             interval =
                 RoundHalfEvenToInt16(seconds * 1000).value_or(std::numeric_limits<qint16>::max());
     }
-    state.MeteringInterval = interval;
+    meteringInterval_ = interval;
 }
 
 void MainWindow::toggleMeteringFromMenu() {
@@ -764,10 +764,10 @@ void MainWindow::getFromZvr() {
 
 void MainWindow::sendToZvr() {
     program_->controls.change([](ShellControls::State& s) { s.screenBarEnabled = false; });
-    program_->state.SendingToUnit = true;
+    sendingToUnit_ = true;
     program_->transfer.SendToUnit();
     program_->transfer.SaveAllSettings();
-    program_->state.SendingToUnit = false;
+    sendingToUnit_ = false;
     program_->controls.change([](ShellControls::State& s) { s.screenBarEnabled = true; });
 }
 

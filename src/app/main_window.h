@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/window_geometry.h"
 #include "common/shell_host.h"
+#include "common/window_geometry.h"
 #include "files/printed_report.h"
 #include "program/program.h"
 
@@ -101,6 +101,11 @@ public:
     // Each Analysis tab's last step, for the printed report's "Step tests" section.
     std::vector<StepTestEntry> StepTestsForReport();
 
+    // Metering > UpdateTime's interval in ms (0 until asked).
+    qint16 meteringInterval() const { return meteringInterval_; }
+    // True while "Send Data To ZVR" sends and commits.
+    bool sendingToUnit() const { return sendingToUnit_; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -196,6 +201,10 @@ private:
     enum class Exit { No, Running, Done };
     Exit exit_ = Exit::No;
     bool sizing_ = false;
+    // The metering interval asked by Metering > UpdateTime, in ms (only that dialog shows it).
+    qint16 meteringInterval_ = 0;
+    // Raised by "Send Data To ZVR" while it sends and commits.
+    bool sendingToUnit_ = false;
     // From start-up until the window system has framed the window: where the frame goes.
     std::optional<QPoint> placeFrameAt_;
     int placingMoves_ = 0;

@@ -1,7 +1,7 @@
 #include "app/password_form.h"
 
-#include "app/app_password.h"
 #include "common/program_state.h"
+#include "program/app_password.h"
 
 #include <QLabel>
 #include <QLineEdit>

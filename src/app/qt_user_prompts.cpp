@@ -1,6 +1,6 @@
 #include "app/qt_user_prompts.h"
 
-#include "app/dialog_folder.h"
+#include "common/dialog_folder.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -1,7 +1,7 @@
 #include "app/splash_form.h"
 
 #include "app/maker_info.h"
-#include "app/program_version.h"
+#include "common/program_version.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -38,11 +38,7 @@ struct ProgramState {
     VbBool MeteringActive;
     VbBool AnalysisMeteringActive;
     VbBool AnalysisScreenOpen;
-    // The Analysis screen's tab: 0 AVR, 1 FCR, 2 VAR, 3 PF step.
-    qint16 AnalysisTab = 0;
     int PollCount = 0;
-    // The metering interval asked by Metering > UpdateTime, in ms (only that dialog shows it).
-    qint16 MeteringInterval = 0;
     // The display texts of the last metering record (element 19 is the alarm word, which the
     // step-response acquisition writes too) and the failed records in a row of either loop.
     std::array<QString, 21> MeterText;
@@ -51,9 +47,6 @@ struct ProgramState {
     // Communications form shown for the firmware upload: only records the chosen port.
     VbBool PortSelect;
     VbBool PortSelectCancelled;
-
-    // Raised by "Send Data To ZVR" while it sends and commits.
-    VbBool SendingToUnit;
 };
 
 } // namespace zvr

@@ -1,7 +1,7 @@
 #include "files/settings_file.h"
 
-#include "app/program_version.h"
 #include "common/leading_number.h"
+#include "common/program_version.h"
 #include "common/rounding.h"
 #include "settings/setting_groups.h"
 #include "settings/settings_store.h"

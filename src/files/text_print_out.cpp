@@ -1,7 +1,7 @@
 #include "files/text_print_out.h"
 
-#include "app/program_version.h"
 #include "common/number_format.h"
+#include "common/program_version.h"
 #include "files/report_settings.h"
 #include "settings/parameter_catalogue.h"
 #include "settings/settings_store.h"

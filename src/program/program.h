@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/app_password.h"
 #include "common/program_state.h"
 #include "common/shell_controls.h"
 #include "files/settings_file_commands.h"
 #include "link/command_link.h"
 #include "link/connection.h"
 #include "link/link_state.h"
+#include "program/app_password.h"
 #include "screens/metering_poll.h"
 #include "screens/reading_history.h"
 #include "settings/input_validation.h"

@@ -79,11 +79,10 @@ AnalysisScreen::AnalysisScreen(Program& program, QWidget* parent)
     // which the eye cannot tell from every record.
     plotRefresh_.setSingleShot(true);
     plotRefresh_.setInterval(kPlotRefreshMs);
-    connect(&plotRefresh_, &QTimer::timeout, this, [this] {
-        plots_[static_cast<size_t>(std::clamp<int>(program_.state.AnalysisTab, 0, 3))]->refresh();
-    });
+    connect(&plotRefresh_, &QTimer::timeout, this,
+            [this] { plots_[static_cast<size_t>(poll_.tab())]->refresh(); });
     connect(&poll_, &StepResponsePoll::sampleTaken, this, [this](const StepSample& sample) {
-        const int t = std::clamp<int>(program_.state.AnalysisTab, 0, 3);
+        const int t = poll_.tab();
         logs_[static_cast<size_t>(t)].addSample(sample);
         if (!plotRefresh_.isActive())
             plotRefresh_.start();
@@ -371,7 +370,7 @@ void AnalysisScreen::ShowScreenValues() {
 }
 
 void AnalysisScreen::ShowActiveTab() {
-    const int t = std::clamp<int>(program_.state.AnalysisTab, 0, 3);
+    const int t = poll_.tab();
     shownTab_ = t;
     tabs_->setCurrentIndex(t);
 }
@@ -380,10 +379,10 @@ void AnalysisScreen::ShowActiveTab() {
 void AnalysisScreen::tabChanged(int t) {
     if (t == shownTab_ || t < 0)
         return;
-    program_.state.AnalysisTab = static_cast<qint16>(shownTab_);
+    poll_.setTab(shownTab_);
     shownTab_ = t;
     ReturnToNominal(kFromScreen);
-    program_.state.AnalysisTab = static_cast<qint16>(t);
+    poll_.setTab(t);
 }
 
 void AnalysisScreen::Activate() {
@@ -488,7 +487,7 @@ void AnalysisScreen::sendSetpoint(int t) {
 }
 
 void AnalysisScreen::ReturnToNominal(int caller) {
-    const int t = std::clamp<int>(program_.state.AnalysisTab, 0, 3);
+    const int t = poll_.tab();
     if (!program_.linkState.isCommOpen() || t == FcrTab)
         return;
     SetpointTab& s = setpoints_.tab(t);

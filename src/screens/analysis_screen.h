@@ -32,7 +32,7 @@ class ResponsePlot;
 class AnalysisScreen : public ScreenForm {
     Q_OBJECT
 public:
-    static constexpr int kTag = 3;
+    static constexpr int kTag = screenNumber(Screen::Analysis);
     // ReturnToNominal's argument when the screen's own controls ask.
     static constexpr int kFromScreen = 1;
     // The response plot is redrawn at most this often.

@@ -14,7 +14,7 @@ namespace zvr {
 class ControlGainsScreen : public SettingsScreen {
     Q_OBJECT
 public:
-    static constexpr int kTag = 2;
+    static constexpr int kTag = screenNumber(Screen::ControlGains);
     static constexpr int kUserGains = 21;
 
     explicit ControlGainsScreen(Program& program, QWidget* parent = nullptr);

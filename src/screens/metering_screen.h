@@ -27,7 +27,7 @@ class TrendView;
 class MeteringScreen : public ScreenForm {
     Q_OBJECT
 public:
-    static constexpr int kTag = 5;
+    static constexpr int kTag = screenNumber(Screen::Metering);
     static constexpr int kFirstSetpointBox = 20;
     static constexpr int kSetpointBoxCount = 4;
     static constexpr int kTrendPage = 1;

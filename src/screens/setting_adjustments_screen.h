@@ -17,7 +17,7 @@ namespace zvr {
 class SettingAdjustmentsScreen : public SettingsScreen {
     Q_OBJECT
 public:
-    static constexpr int kTag = 1;
+    static constexpr int kTag = screenNumber(Screen::SettingAdjustments);
     static constexpr int kFieldCount = 10;
     static constexpr int kFrameCount = 9;
     static constexpr int kVarFrame = 2;

@@ -193,7 +193,7 @@ void StepResponsePoll::PollStepResponse() {
             continue;
         }
 
-        const int tab = std::clamp<int>(state.AnalysisTab, 0, 3);
+        const int tab = tab_;
         emit responseShown(tab, text_[GeneratorVoltage], text_[FieldCurrent], text_[ReactivePower],
                            text_[PowerFactor]);
         UpdateAnalysisAlarms(tab);

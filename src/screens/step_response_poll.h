@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -80,6 +81,10 @@ public:
     // kFastStatusEveryMs. The person's input still runs between two records.
     bool fastCapture() const { return fast_; }
     void setFastCapture(bool on) { fast_ = on; }
+    // The Analysis screen's active tab: 0 AVR, 1 FCR, 2 VAR, 3 PF step. The response is shown
+    // and recorded on it.
+    int tab() const { return tab_; }
+    void setTab(int t) { tab_ = std::clamp(t, 0, 3); }
 
     // Seconds since the acquisition's clock started (the plot's time axis and step marks).
     double Now() const { return double(clock_.nsecsElapsed()) / 1e9; }
@@ -110,6 +115,7 @@ private:
     std::array<AnalysisLamps, 4> lamps_{};
     int periodMs_ = kDesignedPeriodMs;
     bool fast_ = false;
+    int tab_ = 0;
     QElapsedTimer clock_;
     QElapsedTimer sinceStatus_; // since the status word was last asked for
     bool polling_ = false;

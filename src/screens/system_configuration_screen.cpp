@@ -1,7 +1,7 @@
 #include "screens/system_configuration_screen.h"
 
-#include "app/program_version.h"
 #include "common/number_format.h"
+#include "common/program_version.h"
 #include "common/user_prompts.h"
 #include "program/program.h"
 #include "settings/field_table.h"

@@ -21,7 +21,7 @@ namespace zvr {
 class SystemConfigurationScreen : public SettingsScreen {
     Q_OBJECT
 public:
-    static constexpr int kTag = 0;
+    static constexpr int kTag = screenNumber(Screen::SystemConfiguration);
     static constexpr int kSensingVoltageField = 3;
     static constexpr int kSensingCurrentField = 4;
     // The version boxes: cyan while the link is closed, yellow while it is open.

@@ -1,12 +1,12 @@
 // Help where people look for it: the field tips, the manual, the program's icon and the file
 // dialogs' starting folder.
 
-#include "app/dialog_folder.h"
 #include "app/main_window.h"
 #include "app/manual_window.h"
 #include "app/password_form.h"
 #include "app/program_icon.h"
 #include "app/qt_user_prompts.h"
+#include "common/dialog_folder.h"
 #include "link/qt_serial_port.h"
 #include "screens/screen_form.h"
 #include "scripted_prompts.h"

@@ -1,6 +1,6 @@
 #include "app/main_window.h"
-#include "app/window_position.h"
 #include "common/cls_registry.h"
+#include "common/window_position.h"
 #include "link/qt_serial_port.h"
 #include "screens/screen_form.h"
 #include "scripted_prompts.h"
@@ -582,12 +582,16 @@ void MainWindowTest::meteringInterval() {
     QFETCH(std::optional<QString>, answer);
     QFETCH(int, stored);
     Shell shell;
-    shell.program().state.MeteringInterval = 3000;
+    // An earlier answer first: whatever comes next replaces it.
+    shell.prompts.inputs.enqueue(std::optional<QString>(u"3"_s));
+    shell.action(u"mnuMeteringUpdateTime"_s)->trigger();
+    QCOMPARE(shell.window->meteringInterval(), 3000);
     shell.prompts.inputs.enqueue(answer);
     shell.action(u"mnuMeteringUpdateTime"_s)->trigger();
-    QCOMPARE(shell.prompts.inputPrompts,
-             QStringList{u"Enter a value in seconds greater than 0.99 seconds "_s});
-    QCOMPARE(shell.program().state.MeteringInterval, stored);
+    QCOMPARE(shell.prompts.inputPrompts.size(), 2);
+    QCOMPARE(shell.prompts.inputPrompts.last(),
+             u"Enter a value in seconds greater than 0.99 seconds "_s);
+    QCOMPARE(shell.window->meteringInterval(), stored);
 }
 
 ZVR_REGISTER_TEST(MainWindowTest)

@@ -1,7 +1,7 @@
-#include "app/app_password.h"
-#include "app/window_position.h"
 #include "common/cls_registry.h"
 #include "common/program_state.h"
+#include "common/window_position.h"
+#include "program/app_password.h"
 #include "scripted_prompts.h"
 #include "test_registry.h"
 

@@ -1,4 +1,4 @@
-#include "app/platform_folders.h"
+#include "common/platform_folders.h"
 #include "test_registry.h"
 
 #include <QDir>

@@ -1,7 +1,6 @@
-#include "app/window_geometry.h"
 #include "common/cls_registry.h"
-#include "app/window_position.h"
-#include "common/cls_registry.h"
+#include "common/window_geometry.h"
+#include "common/window_position.h"
 #include "link/port_setting.h"
 #include "test_registry.h"
 

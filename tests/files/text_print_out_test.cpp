@@ -1,7 +1,7 @@
 // The text print-out: every line against a small expected file, the value rules, and the unit
 // identified first when the link is open.
 
-#include "app/program_version.h"
+#include "common/program_version.h"
 #include "files/settings_file_commands.h"
 #include "files/text_print_out.h"
 #include "program_fixture.h"

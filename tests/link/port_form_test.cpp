@@ -1,5 +1,5 @@
-#include "app/window_position.h"
 #include "common/cls_registry.h"
+#include "common/window_position.h"
 #include "link/port_form.h"
 #include "link/qt_serial_port.h"
 #include "program/program.h"

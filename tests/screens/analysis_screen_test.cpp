@@ -268,7 +268,7 @@ private slots:
             QCOMPARE(screen->setpoints().tab(AvrTab).nominal, 117.6);
             QCOMPARE(unit->value(GroupSet, 2), 1176);
 
-            program->state.AnalysisTab = FcrTab;
+            screen->poll().setTab(FcrTab);
             screen->setpoints().tab(FcrTab).current = 9;
             prompts.clear();
             screen->ReturnToNominal(0);
@@ -289,7 +289,7 @@ private slots:
             QCOMPARE(prompts.texts().size(), 1);
             QVERIFY(prompts.texts().first().endsWith(QStringLiteral("117.6 Volts.")));
             QCOMPARE(unit->commandTexts(), QStringList{QStringLiteral("EDIT SET 2=1200")});
-            QCOMPARE(program->state.AnalysisTab, PfTab);
+            QCOMPARE(screen->poll().tab(), int(PfTab));
             QCOMPARE(box(12), QStringLiteral("120.0"));
         });
     }

@@ -81,7 +81,7 @@ private slots:
     // alarm word is not filtered, so a new alarm shows on the very poll that reports it.
     void showsFilteredValuesAndUnfilteredAlarms() {
         online({"1500", "1200", "624", "800", "64"});
-        program->state.AnalysisTab = 0;
+        poll->setTab(0);
         QSignalSpy shown(poll.get(), &StepResponsePoll::responseShown);
         QSignalSpy samples(poll.get(), &StepResponsePoll::sampleTaken);
         QStringList firstVrms;
@@ -118,7 +118,7 @@ private slots:
         // 1,500,000 counts of VAR are 150,000 k: steady, so the filter passes it, but past what
         // the response status shows.
         online({"1500", "1200", "1500000", "800", "0"});
-        program->state.AnalysisTab = 0;
+        poll->setTab(0);
         QList<StepSample> samples;
         QStringList vars;
         connect(poll.get(), &StepResponsePoll::responseShown, this,

@@ -1,4 +1,4 @@
-#include "app/window_position.h"
+#include "common/window_position.h"
 
 #include "common/cls_registry.h"
 #include "common/leading_number.h"

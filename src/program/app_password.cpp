@@ -1,10 +1,10 @@
-#include "app/app_password.h"
+#include "program/app_password.h"
 
-#include "app/platform_folders.h"
-#include "app/window_position.h"
 #include "common/cls_registry.h"
+#include "common/platform_folders.h"
 #include "common/program_state.h"
 #include "common/user_prompts.h"
+#include "common/window_position.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "app/window_geometry.h"
+#include "common/window_geometry.h"
 
 #include <algorithm>
 #include <cmath>

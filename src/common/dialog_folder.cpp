@@ -1,7 +1,7 @@
-#include "app/dialog_folder.h"
+#include "common/dialog_folder.h"
 
-#include "app/window_position.h"
 #include "common/cls_registry.h"
+#include "common/window_position.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "app/program_version.h"
+#include "common/program_version.h"
 
 // The build passes these from the project version; the fallbacks keep a stray build compiling.
 #ifndef ZVR_VERSION_MAJOR
