@@ -417,8 +417,11 @@ void MainWindow::buildScreenBar() {
         connect(button, &QToolButton::clicked, this, &MainWindow::syncScreenBar);
         connect(button, &QToolButton::clicked, this, operation([this, n] { SelectScreen(n); }));
     }
+    // A table picture, named by its tip: with a caption the bar no longer fits the designed
+    // width and hides its last button (ZVR-100, the commit) behind an overflow arrow.
     connect(addButton(QStringLiteral("btnAllParameters"), AllParametersView::kTitle,
-                      QStringLiteral("Every parameter in one table")),
+                      AllParametersView::kTitle + QStringLiteral(": every parameter in one table"),
+                      style()->standardIcon(QStyle::SP_FileDialogDetailedView)),
             &QToolButton::clicked, this, [this] { showAllParameters(this, *program_); });
     pnlScreenBar_->addSeparator();
     btnPIDNumber_ = addButton(QStringLiteral("btnPIDNumber"), QStringLiteral("P I D"),
@@ -480,6 +483,9 @@ void MainWindow::buildScreens() {
     for (int n = 0; n < ScreenForm::kScreenCount; ++n) {
         ScreenForm* form = CreateScreenForm(n, *program_);
         auto* sub = new QMdiSubWindow;
+        // Its own icon: the title bar takes the icon the subwindow has when it is made, which
+        // without this is Qt's until the application's icon is set.
+        sub->setWindowIcon(ProgramIcon());
         sub->setWidget(form);
         // A screen may be closed on its own (the settings screens then commit the unit's settings);
         // it is not deleted on close: the screen table keeps its forms for the whole run, and the

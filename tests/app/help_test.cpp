@@ -150,6 +150,9 @@ private slots:
             auto* sub = qobject_cast<QMdiSubWindow*>(window->screenForm(n)->parentWidget());
             QVERIFY(sub);
             QCOMPARE(sub->windowIcon().cacheKey(), icon.cacheKey());
+            // Set on the subwindow itself, so its title bar draws it (an inherited icon is
+            // not what the title bar shows).
+            QVERIFY(sub->testAttribute(Qt::WA_SetWindowIcon));
         }
         PasswordForm form(window->program().state, window->program().password, prompts,
                           window.get());

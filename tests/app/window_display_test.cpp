@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <memory>
@@ -96,6 +97,10 @@ private slots:
         screenButton(screen)->click();
         QTRY_VERIFY(quiet());
         QCOMPARE(window->ActiveScreenTag(), screen);
+        // README's picture of the window after logon, when ZVR_DOC_SCREENSHOT names a file.
+        if (const QString shot = qEnvironmentVariable("ZVR_DOC_SCREENSHOT");
+            screen == 0 && !shot.isEmpty())
+            QVERIFY(window->grab().save(shot));
 
         SettingsStore file = program().store;
         QVERIFY(file.value(group, param) != fileValue);
@@ -161,6 +166,21 @@ private slots:
         // What the unit held before is kept as a backup of its own.
         QVERIFY(prompts.texts().last().contains(QStringLiteral("before the restore")));
         QVERIFY(program().linkState.isCommOpen());
+    }
+
+    // At the designed size the screen bar shows every button: none waits behind the bar's
+    // overflow arrow (the last one, ZVR-100, commits the settings).
+    void screenBarFitsTheDesignedSize() {
+        logOn();
+        auto* bar = window->findChild<QToolBar*>(QStringLiteral("pnlScreenBar"));
+        QVERIFY(bar);
+        QTRY_VERIFY(bar->isVisible());
+        QCOMPARE(window->size(), window->minimumSize());
+        auto* overflow = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+        QVERIFY(!overflow || !overflow->isVisible());
+        for (QToolButton* button : bar->findChildren<QToolButton*>())
+            if (button != overflow)
+                QVERIFY2(button->isVisible(), qPrintable(button->objectName()));
     }
 
     // A screen button clicked while metering only stops the metering: the bar keeps showing
