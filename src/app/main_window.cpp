@@ -770,10 +770,8 @@ void MainWindow::getFromZvr() {
 
 void MainWindow::sendToZvr() {
     program_->controls.change([](ShellControls::State& s) { s.screenBarEnabled = false; });
-    sendingToUnit_ = true;
     program_->transfer.SendToUnit();
     program_->transfer.SaveAllSettings();
-    sendingToUnit_ = false;
     program_->controls.change([](ShellControls::State& s) { s.screenBarEnabled = true; });
 }
 

@@ -103,8 +103,6 @@ public:
 
     // Metering > UpdateTime's interval in ms (0 until asked).
     qint16 meteringInterval() const { return meteringInterval_; }
-    // True while "Send Data To ZVR" sends and commits.
-    bool sendingToUnit() const { return sendingToUnit_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -203,8 +201,6 @@ private:
     bool sizing_ = false;
     // The metering interval asked by Metering > UpdateTime, in ms (only that dialog shows it).
     qint16 meteringInterval_ = 0;
-    // Raised by "Send Data To ZVR" while it sends and commits.
-    bool sendingToUnit_ = false;
     // From start-up until the window system has framed the window: where the frame goes.
     std::optional<QPoint> placeFrameAt_;
     int placingMoves_ = 0;
