@@ -466,7 +466,20 @@ void MainWindow::restoreBackupFile() {
                             1) != MsgAnswer::Yes)
         return;
     FirmwareUpload restore(program_->link, program_->state, program_->controls, *this, {});
-    restore.RestoreBackup(path, calibration);
+    using Result = FirmwareUpload::RestoreResult;
+    switch (restore.RestoreBackup(path, calibration)) {
+    case Result::Verified:
+    case Result::Differs:
+    case Result::NotSaved:
+    case Result::Incomplete:
+        // Something was sent: the screens must show what the unit holds now, not what the
+        // program read before the restore.
+        if (program_->linkState.isCommOpen())
+            getFromZvr();
+        break;
+    default:
+        break; // nothing was sent, and the message said why
+    }
 }
 
 void MainWindow::syncScreenBar() {

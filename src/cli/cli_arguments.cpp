@@ -175,6 +175,15 @@ const QList<CommandInfo>& commands() {
          {},
          UnitUse::Required,
          true},
+        {QStringLiteral("operate"),
+         QStringLiteral("Operate the unit as the metering screen's buttons do, after a question "
+                        "(--yes answers it): raise or lower the governing set-point by one step, "
+                        "switch-mode between AVR and manual, var, pf or var-pf-off, matching-on "
+                        "or matching-off. Prints what the unit reports afterwards."),
+         {{QStringLiteral("ACTION"),
+           QStringLiteral("raise, lower, switch-mode, var, pf, var-pf-off, matching-on or "
+                          "matching-off.")}},
+         {QStringLiteral("yes")}},
         {QStringLiteral("save"),
          QStringLiteral("Commit the unit's working settings to its non-volatile memory."),
          {},
@@ -478,6 +487,17 @@ ParseResult ParseArguments(const QStringList& rawArgs) {
     if (r.command == QLatin1String("write") || r.command == QLatin1String("diff") ||
         r.command == QLatin1String("restore"))
         r.file = values.value(0);
+    if (r.command == QLatin1String("operate")) {
+        static const QStringList actions = {
+            QStringLiteral("raise"),       QStringLiteral("lower"),
+            QStringLiteral("switch-mode"), QStringLiteral("var"),
+            QStringLiteral("pf"),          QStringLiteral("var-pf-off"),
+            QStringLiteral("matching-on"), QStringLiteral("matching-off")};
+        r.action = values.value(0).toLower();
+        if (!actions.contains(r.action))
+            return usageError(QStringLiteral("operate takes %1, not '%2'")
+                                  .arg(actions.join(QStringLiteral(", ")), values.value(0)));
+    }
     if (command->options.contains(QStringLiteral("calibration"))) {
         r.calibration = value(QStringLiteral("calibration"));
         if (parser.isSet(QStringLiteral("calibration")) && r.calibration.isEmpty())

@@ -36,6 +36,9 @@ struct CliRequest {
     int param = 0;
     qint32 value = 0;
 
+    // operate: raise, lower, switch-mode, var, pf, var-pf-off, matching-on, matching-off
+    QString action;
+
     // meter
     int count = 0; // 0: until interrupted
     bool csv = false;

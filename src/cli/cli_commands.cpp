@@ -9,9 +9,14 @@
 #include "common/numeric_picture.h"
 #include "pid/pid_gains.h"
 #include "pid/step_identification.h"
+#include "screens/metering_decode.h"
+#include "screens/metering_operations.h"
 #include "screens/step_test_samples.h"
+#include "settings/parameter_catalogue.h"
+#include "settings/setting_groups.h"
 #include "settings/settings_store.h"
 #include "settings/settings_transfer.h"
+#include "settings/unit_vocabulary.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,8 +38,8 @@ bool printLine(CliSession& s, const QString& text) {
     return false;
 }
 
-// get GROUP PARAM [...]: one ReadSetting each, in one logon; the values the unit reports,
-// printed only once all of them are read.
+// get GROUP PARAM [...]: one read each, in one logon; the values the unit reports, printed only
+// once all of them are read.
 void getSetting(CliSession& s) {
     const CliRequest& r = s.request();
     if (!s.logOn(false))
@@ -43,19 +48,9 @@ void getSetting(CliSession& s) {
     QStringList lines;
     QList<std::pair<int, int>> asked;
     for (const CliRequest::Setting& one : r.settings) {
-        const bool read = p.transfer.ReadSetting(one.group, one.param);
-        const QString command = SettingsTransfer::ReadCommand(one.group, one.param);
         // A reply without this read's own value leaves the store as it was: nothing to print.
-        if (!read) {
-            const QString& reply = p.linkState.ReplyBuffer;
-            if (p.linkState.TimeoutCount > 0)
-                s.outcome().fail(ExitLinkFailure, QStringLiteral("no answer to '%1'").arg(command));
-            else if (reply.contains(QLatin1Char('?')) || reply.isEmpty())
-                s.outcome().fail(ExitRefused, QStringLiteral("the unit refused '%1'").arg(command));
-            else
-                s.outcome().fail(
-                    ExitRefused,
-                    QStringLiteral("the unit's reply to '%1' held no value").arg(command));
+        if (const UnitReply read = p.transfer.Read(one.group, one.param); !read.done()) {
+            s.outcome().fail(read);
             return;
         }
         lines << QString::number(p.store.value(one.group, one.param));
@@ -69,8 +64,28 @@ void getSetting(CliSession& s) {
     printLine(s, lines.join(QLatin1Char('\n')));
 }
 
-// set GROUP PARAM VALUE [...]: one EditSetting each, in order; the value the unit reports back
-// for each as it is taken. The first that is not taken ends the run.
+// set's check of every pair before anything is sent: settings only, within the limits the
+// unit accepts. The unit's commands go through operate.
+bool checkSettings(CliSession& s) {
+    for (const CliRequest::Setting& one : s.request().settings) {
+        const QString why =
+            UnitVocabulary::EditRefusal(one.group, one.param, one.value, EditKind::Entry);
+        if (why.isEmpty())
+            continue;
+        const ParameterInfo* info = ParameterCatalogue::find(one.group, one.param);
+        s.outcome().fail(ExitRefused,
+                         QStringLiteral("%1; nothing was sent%2")
+                             .arg(why, info && info->command
+                                           ? QStringLiteral(" (the unit's commands go through "
+                                                            "'zvr100-cli operate')")
+                                           : QString()));
+        return false;
+    }
+    return true;
+}
+
+// set GROUP PARAM VALUE [...]: one edit each, in order; the value the unit reports back for
+// each as it is taken. The first that is not taken ends the run.
 void setSetting(CliSession& s) {
     const CliRequest& r = s.request();
     if (!s.logOn(false))
@@ -81,24 +96,115 @@ void setSetting(CliSession& s) {
         // the store: they must be the unit's before the edit, not the program's defaults.
         if (one.group == GroupCnf && (one.param == 14 || one.param == 17)) {
             for (int ratio : {14, 17}) {
-                if (!p.transfer.ReadSetting(GroupCnf, ratio)) {
-                    s.outcome().fail(ExitLinkFailure,
-                                     QStringLiteral("could not read '%1' before the edit")
-                                         .arg(SettingsTransfer::ReadCommand(GroupCnf, ratio)));
+                if (const UnitReply read = p.transfer.Read(GroupCnf, ratio); !read.done()) {
+                    s.outcome().fail(read);
                     return;
                 }
             }
         }
-        const bool taken = p.transfer.EditSetting(one.group, one.param, one.value);
-        const QString command = SettingsTransfer::EditCommand(one.group, one.param, one.value);
-        if (!taken) {
-            if (p.linkState.TimeoutCount > 0 || !p.linkState.isCommOpen())
-                s.outcome().fail(ExitLinkFailure, QStringLiteral("no answer to '%1'").arg(command));
-            else
-                s.outcome().fail(ExitRefused, QStringLiteral("the unit refused '%1'").arg(command));
+        const UnitReply edit = p.transfer.Edit(one.group, one.param, one.value, EditKind::Entry);
+        if (!edit.done()) {
+            s.outcome().fail(edit);
             return;
         }
+        s.noteUnitChanged();
         if (!printLine(s, QString::number(p.store.value(one.group, one.param))))
+            return;
+    }
+}
+
+// What operate can ask of the unit: the command parameter and value, and the status it reads
+// back to show what happened.
+struct Operation {
+    QString name;
+    int param; // sys
+    qint32 value;
+    QString question;
+};
+
+const QList<Operation>& operations() {
+    static const QList<Operation> list = {
+        {QStringLiteral("raise"), 15, 1,
+         QStringLiteral("Raise the governing set-point of the ZVR-100 by one step?")},
+        {QStringLiteral("lower"), 16, 1,
+         QStringLiteral("Lower the governing set-point of the ZVR-100 by one step?")},
+        {QStringLiteral("switch-mode"), 12, 1,
+         QStringLiteral("Switch the ZVR-100 between AVR and manual (FCR) control?")},
+        {QStringLiteral("var"), 14, 2, QStringLiteral("Turn on VAR control in the ZVR-100?")},
+        {QStringLiteral("pf"), 14, 1, QStringLiteral("Turn on PF control in the ZVR-100?")},
+        {QStringLiteral("var-pf-off"), 14, 0,
+         QStringLiteral("Turn off VAR and PF control in the ZVR-100?")},
+        {QStringLiteral("matching-on"), 17, 1,
+         QStringLiteral("Turn on voltage matching in the ZVR-100?")},
+        {QStringLiteral("matching-off"), 17, 0,
+         QStringLiteral("Turn off voltage matching in the ZVR-100?")},
+    };
+    return list;
+}
+
+const Operation* findOperation(const QString& name) {
+    for (const Operation& o : operations())
+        if (o.name == name)
+            return &o;
+    return nullptr;
+}
+
+// "Control mode: 1 (Manual (FCR))".
+QString statusLine(const SettingsStore& store, int group, int param) {
+    const ParameterInfo& info = ParameterCatalogue::at(group, param);
+    QString line = info.name + QStringLiteral(": ") + info.displayValue(store.value(group, param));
+    if (!info.unit.isEmpty())
+        line += QLatin1Char(' ') + info.unit;
+    return line;
+}
+
+// operate ACTION: one of the unit's commands, asked for first, then what the unit reports.
+void operateUnit(CliSession& s) {
+    const CliRequest& r = s.request();
+    const Operation* op = findOperation(r.action);
+    if (op == nullptr)
+        return; // the arguments were checked
+    if (!r.yes && !StdinIsTerminal()) {
+        s.outcome().fail(ExitUsage, QStringLiteral("operate asks before acting on the unit: pass "
+                                                   "--yes when not at a terminal"));
+        return;
+    }
+    if (!s.logOn(false))
+        return;
+    Program& p = s.program();
+    // The modes decide what the set-point is and whether the switch goes to manual.
+    for (int param : {5, 6, 9}) {
+        if (const UnitReply read = p.transfer.Read(GroupSys, param); !read.done()) {
+            s.outcome().fail(read);
+            return;
+        }
+    }
+    QString question = op->question;
+    if (op->param == 12 && p.store.value(GroupSys, 5) == 2)
+        question = MeteringOperations::kManualWarning.simplified();
+    if (!r.yes && !s.prompts().confirm(question)) {
+        s.outcome().fail(ExitRefused, QStringLiteral("nothing was done (answered no)"));
+        return;
+    }
+    if (const UnitReply done = p.transfer.Operate(GroupSys, op->param, op->value); !done.done()) {
+        s.outcome().fail(done);
+        return;
+    }
+    s.noteUnitChanged();
+    // What the unit reports now: the mode it switched, then the set-point that governs.
+    const auto show = [&](int group, int param) {
+        if (const UnitReply read = p.transfer.Read(group, param); !read.done()) {
+            s.outcome().fail(read);
+            return false;
+        }
+        return printLine(s, statusLine(p.store, group, param));
+    };
+    const int status = op->param == 12 ? 5 : op->param == 14 ? 6 : op->param == 17 ? 9 : 0;
+    if (status != 0 && !show(GroupSys, status))
+        return;
+    if (op->param == 12 || op->param == 15 || op->param == 16) {
+        const MeteringModes modes = MeteringModes::fromStore(p.store);
+        if (!show(GroupSet, SetpointParam(GoverningSetpointBox(modes))))
             return;
     }
 }
@@ -107,9 +213,10 @@ void setSetting(CliSession& s) {
 void saveSettings(CliSession& s) {
     if (!s.logOn(false))
         return;
-    s.program().transfer.SaveAllSettings();
-    if (s.outcome().ok())
-        s.prompts().clearProgressLine();
+    const UnitReply saved = s.program().transfer.SaveAll();
+    s.prompts().clearProgressLine();
+    if (!saved.done())
+        s.outcome().fail(saved);
 }
 
 // pid: the PID window's computation for the time constants given.
@@ -208,6 +315,7 @@ void RunCommand(CliSession& session) {
         {QStringLiteral("restore"), RestoreBackupFile},
         {QStringLiteral("get"), getSetting},
         {QStringLiteral("set"), setSetting},
+        {QStringLiteral("operate"), operateUnit},
         {QStringLiteral("save"), saveSettings},
         {QStringLiteral("pid"), pidGains},
         {QStringLiteral("meter"), PollMeteringRows},
@@ -215,6 +323,9 @@ void RunCommand(CliSession& session) {
     };
     const auto it = run.find(session.request().command);
     if (it == run.end())
+        return;
+    // What can be refused without the unit is refused before the port is touched.
+    if (session.request().command == QLatin1String("set") && !checkSettings(session))
         return;
     if (session.request().needsUnit() && !session.prepareUnit())
         return;

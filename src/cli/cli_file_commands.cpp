@@ -146,7 +146,6 @@ void WriteSettingsFile(CliSession& s) {
 
     Program& p = s.program();
     bool asked = false;
-    bool sendAgreed = false;
     FileCommandHooks hooks;
     hooks.AskToSendFile = [&](const QString& text, const QString& title,
                               const QList<SettingDifference>& differences) {
@@ -154,28 +153,50 @@ void WriteSettingsFile(CliSession& s) {
         s.prompts().clearProgressLine();
         writeOutput(s, differencesText(differences).toUtf8());
         const QString question = title + QStringLiteral(": ") + text.simplified();
-        sendAgreed = s.prompts().confirm(question);
-        return sendAgreed ? MsgAnswer::Yes : MsgAnswer::No;
+        return s.prompts().confirm(question) ? MsgAnswer::Yes : MsgAnswer::No;
     };
     p.files.setHooks(hooks);
     s.prompts().setOfferedFile(path);
     p.files.OpenSettingsFile();
 
-    if (!asked) {
+    using Result = SettingsFileCommands::SendResult;
+    switch (p.files.lastSendResult()) {
+    case Result::Saved:
+        s.noteUnitChanged();
+        return;
+    case Result::NotAsked:
         // The load was refused after all, or the link closed before the question.
-        s.outcome().fail(p.linkState.isCommOpen() ? ExitUsage : ExitLinkFailure,
+        s.outcome().fail(asked || p.linkState.isCommOpen() ? ExitUsage : ExitLinkFailure,
                          QStringLiteral("the file was not sent"));
-    } else if (!sendAgreed) {
+        return;
+    case Result::Declined:
         s.outcome().fail(ExitRefused, QStringLiteral("the file was not sent (answered no)"));
-    } else if (!p.linkState.isCommOpen()) {
+        return;
+    case Result::BackupNotWritten:
+        s.outcome().fail(ExitOutput, QStringLiteral("the unit's settings could not be kept in a "
+                                                    "backup, so the file was not sent"));
+        return;
+    case Result::LinkLost:
+        s.noteUnitChanged();
         s.outcome().fail(ExitLinkFailure,
                          QStringLiteral("the link was lost while the file was sent"));
-    } else if (const QStringList& refused = p.files.lastSendRefused(); !refused.isEmpty()) {
+        return;
+    case Result::Refused: {
+        s.noteUnitChanged();
+        const QStringList& refused = p.files.lastSendRefused();
         s.outcome().fail(ExitRefused, QStringLiteral("the unit did not take %1 of the file's "
                                                      "settings (the first: '%2'); \"Save all\" "
                                                      "was not sent")
                                           .arg(refused.size())
-                                          .arg(refused.first()));
+                                          .arg(refused.value(0)));
+        return;
+    }
+    case Result::NotSaved:
+        s.noteUnitChanged();
+        s.outcome().fail(ExitRefused, QStringLiteral("the file was sent, but Save all was not "
+                                                     "confirmed: the settings are in the unit's "
+                                                     "working memory only"));
+        return;
     }
 }
 
@@ -208,15 +229,42 @@ void RestoreBackupFile(CliSession& s) {
         return;
     Program& p = s.program();
     FirmwareUpload restore(p.link, p.state, p.controls, s.host(), {});
-    if (restore.RestoreBackup(r.file, r.calibration))
+    // The restore has told what happened in its own message; the exit code says what kind of
+    // ending it was, and the last line only where the message leaves something out.
+    using Result = FirmwareUpload::RestoreResult;
+    const Result result = restore.RestoreBackup(r.file, r.calibration);
+    if (result == Result::Verified || result == Result::Differs || result == Result::NotSaved ||
+        result == Result::Incomplete)
+        s.noteUnitChanged();
+    switch (result) {
+    case Result::Verified:
         return;
-    if (!p.linkState.isCommOpen() || restore.RestoreDifferences.isEmpty())
-        s.outcome().fail(ExitLinkFailure, QStringLiteral("the unit stopped answering during the "
-                                                         "restore"));
-    else
+    case Result::Unusable:
+        s.outcome().fail(ExitUsage, {});
+        return;
+    case Result::OutOfLimits:
+    case Result::PresentRefused:
+        s.outcome().fail(ExitRefused, {});
+        return;
+    case Result::BackupNotWritten:
+        s.outcome().fail(ExitOutput, {});
+        return;
+    case Result::NotSaved:
+        s.outcome().fail(ExitRefused, QStringLiteral("SAVE ALL was not confirmed: the backup's "
+                                                     "settings are not saved in the unit"));
+        return;
+    case Result::Differs:
         s.outcome().fail(ExitRefused,
                          QStringLiteral("%1 settings differ from the backup after the restore")
                              .arg(restore.RestoreDifferences.size()));
+        return;
+    case Result::LinkClosed:
+    case Result::PresentUnread:
+    case Result::Incomplete:
+        s.outcome().fail(ExitLinkFailure,
+                         QStringLiteral("the unit stopped answering during the restore"));
+        return;
+    }
 }
 
 void WriteReport(CliSession& s) {

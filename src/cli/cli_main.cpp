@@ -27,7 +27,12 @@ int main(int argc, char** argv) {
     CliSession session(parsed.request);
     RunCommand(session);
     session.close();
-    if (!session.outcome().ok())
-        QTextStream(stderr) << "zvr100-cli: " << session.outcome().reason() << '\n';
+    // An empty reason: the message shown already said all there is.
+    QString reason = session.outcome().reason();
+    // The one rule for scripts: a failure never hides a change the unit took.
+    if (session.outcome().code() == zvr::cli::ExitOutput && session.unitChanged())
+        reason += QStringLiteral(" (the ZVR-100 was changed as asked)");
+    if (!session.outcome().ok() && !reason.isEmpty())
+        QTextStream(stderr) << "zvr100-cli: " << reason << '\n';
     return session.outcome().code();
 }

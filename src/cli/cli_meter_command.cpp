@@ -16,6 +16,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <utility>
+
 namespace zvr::cli {
 
 namespace {
@@ -70,25 +72,37 @@ QString textHeader() {
 void PollMeteringRows(CliSession& s) {
     const CliRequest& r = s.request();
     // -o FILE takes each row as it comes (a log, not a snapshot: no atomic replace), so whatever
-    // ends the run leaves every complete row in it.
+    // ends the run leaves every complete row in it. A regular file is emptied only when the first
+    // row is there to write: a run that fails before it leaves an existing log as it was.
     QFile rowFile;
+    bool openAtFirstRow = false;
+    const auto openFailed = [&](const QString& error) {
+        s.outcome().fail(ExitOutput, error.isEmpty() ? QStringLiteral("%1: %2").arg(
+                                                           QDir::toNativeSeparators(r.output),
+                                                           rowFile.errorString())
+                                                     : error);
+    };
     if (!r.output.isEmpty()) {
         QString error;
         rowFile.setFileName(r.output);
         const bool regular = !QFileInfo::exists(r.output) || QFileInfo(r.output).isFile();
-        if (!OutputUsable(r.output, &error) ||
-            !rowFile.open(QIODevice::WriteOnly | QIODevice::Unbuffered |
-                          (regular ? QIODevice::Truncate : QIODevice::NotOpen))) {
-            s.outcome().fail(ExitOutput, error.isEmpty() ? QStringLiteral("%1: %2").arg(
-                                                               QDir::toNativeSeparators(r.output),
-                                                               rowFile.errorString())
-                                                         : error);
+        if (!OutputUsable(r.output, &error)) {
+            openFailed(error);
+            return;
+        }
+        openAtFirstRow = regular;
+        // A pipe or a device holds nothing to lose, and its reader may be waiting for it.
+        if (!regular && !rowFile.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+            openFailed({});
             return;
         }
     }
     const auto emitRows = [&](const QByteArray& bytes) {
-        if (!rowFile.isOpen())
+        if (r.output.isEmpty())
             return WriteStdout(bytes);
+        if (std::exchange(openAtFirstRow, false) &&
+            !rowFile.open(QIODevice::WriteOnly | QIODevice::Unbuffered | QIODevice::Truncate))
+            return false;
         return rowFile.write(bytes) == bytes.size();
     };
 
@@ -99,10 +113,8 @@ void PollMeteringRows(CliSession& s) {
     // The readings are scaled with the unit's PT and CT ratios and sensing current, not the
     // program's defaults; these four are all the scaling needs, so no whole read.
     for (int param : kScaleParams) {
-        if (!p.transfer.ReadSetting(GroupCnf, param)) {
-            s.outcome().fail(ExitLinkFailure,
-                             QStringLiteral("could not read '%1' before metering")
-                                 .arg(SettingsTransfer::ReadCommand(GroupCnf, param)));
+        if (const UnitReply read = p.transfer.Read(GroupCnf, param); !read.done()) {
+            s.outcome().fail(read);
             return;
         }
     }
@@ -141,7 +153,7 @@ void PollMeteringRows(CliSession& s) {
             s.prompts().clearProgressLine();
             if (!emitRows(out.toUtf8())) {
                 s.outcome().fail(
-                    ExitOutput, rowFile.isOpen()
+                    ExitOutput, !r.output.isEmpty()
                                     ? QStringLiteral("%1: %2").arg(
                                           QDir::toNativeSeparators(r.output), rowFile.errorString())
                                     : QStringLiteral("standard output could not be "

@@ -3,6 +3,7 @@
 #include "link/command_link.h"
 #include "link/connection.h"
 #include "link/serial_port.h"
+#include "settings/unit_vocabulary.h"
 
 namespace zvr::cli {
 
@@ -26,6 +27,12 @@ int rank(ExitCode code) {
 
 void CliOutcome::fail(ExitCode code, const QString& reason) {
     record(code, reason, false);
+}
+
+void CliOutcome::fail(const UnitReply& reply) {
+    if (reply.done())
+        return;
+    record(reply.refused() ? ExitRefused : ExitLinkFailure, reply.describe(), false);
 }
 
 void CliOutcome::record(ExitCode code, const QString& reason, bool fromMessage) {

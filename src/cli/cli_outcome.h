@@ -2,6 +2,10 @@
 
 #include <QString>
 
+namespace zvr {
+struct UnitReply;
+}
+
 namespace zvr::cli {
 
 // The command line's exit codes.
@@ -22,6 +26,9 @@ public:
     // A failure the command found itself: its reason replaces one read from a message of the
     // same kind, as it says more precisely what went wrong.
     void fail(ExitCode code, const QString& reason);
+    // What the unit's answer means for the run: a refusal (by the unit or by the check before
+    // sending) is 1, silence, noise or a closed link 3. Nothing for an answer that was done.
+    void fail(const UnitReply& reply);
     // Reads a message the logic showed the person and notes the failure it reports, if any.
     void noteMessage(const QString& text, const QString& title);
 

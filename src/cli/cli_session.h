@@ -37,6 +37,10 @@ public:
     const CliRequest& request() const { return request_; }
     // The port as the person named it (or the simulated unit's device).
     QString portName() const { return devicePath_; }
+    // The unit took a change this run asked of it: an exit code of 4 (output failed) must not
+    // hide it.
+    void noteUnitChanged() { unitChanged_ = true; }
+    bool unitChanged() const { return unitChanged_; }
 
 private:
     const CliRequest& request_;
@@ -48,6 +52,7 @@ private:
     CliShellHost host_;
     std::unique_ptr<Program> program_;
     QString devicePath_;
+    bool unitChanged_ = false;
 };
 
 } // namespace zvr::cli

@@ -54,6 +54,7 @@ SettingsFileCommands::SettingsFileCommands(CommandLink& link, SettingsStore& sto
 void SettingsFileCommands::OpenSettingsFile() {
     UserPrompts& prompts = link_.prompts();
     WaitBoxState& wait = prompts.waitBox();
+    lastSendResult_ = SendResult::NotAsked;
 
     const QString path = prompts.openFileName(QStringLiteral("Open"), QString(), kOpenFilter);
     prompts.setBusyPointer(true);
@@ -90,10 +91,12 @@ void SettingsFileCommands::OpenSettingsFile() {
             hooks_.AskToSendFile ? hooks_.AskToSendFile(kSendQuestion, kUnitTitle, lastDifferences_)
                                  : prompts.messageBox(kSendQuestion, kUnitTitle, MsgIcon::Question,
                                                       MsgButtons::YesNo);
-        if (answer == MsgAnswer::Yes)
+        if (answer == MsgAnswer::Yes) {
             sendLoadedFile(before);
-        else
+        } else {
+            lastSendResult_ = SendResult::Declined;
             prompts.messageBox(kNotSendingMessage, kUnitTitle, MsgIcon::Exclamation);
+        }
     }
 
     // The screen shows what the store now holds, and only that: an activation would read the
@@ -117,6 +120,7 @@ void SettingsFileCommands::sendLoadedFile(const SettingsStore& unitSettings) {
         unitSettings, program_.VersionInfo[2], QDateTime::currentDateTime(),
         backupFolder_.isEmpty() ? UploadBackup::DefaultFolder() : backupFolder_, &error);
     if (lastBackup_.isEmpty()) {
+        lastSendResult_ = SendResult::BackupNotWritten;
         prompts.setBusyPointer(false);
         prompts.messageBox(kBackupFailedMessage.arg(error), kUnitTitle, MsgIcon::Exclamation);
         return;
@@ -140,6 +144,7 @@ void SettingsFileCommands::sendLoadedFile(const SettingsStore& unitSettings) {
         // Three time-outs in a row end the link. An edit that finds them already closes it
         // without a word and resets the count, so a closed link counts as lost too.
         if (state.TimeoutCount > 2 || !state.isCommOpen()) {
+            lastSendResult_ = SendResult::LinkLost;
             linkLost(portLossesTold);
             wait.hide();
             wait.setProgressMaximum(oldMaximum);
@@ -151,6 +156,7 @@ void SettingsFileCommands::sendLoadedFile(const SettingsStore& unitSettings) {
     wait.hide();
     // Committing a partial send would make the mix permanent.
     if (!lastSendRefused_.isEmpty()) {
+        lastSendResult_ = SendResult::Refused;
         wait.setProgressMaximum(oldMaximum);
         prompts.setBusyPointer(false);
         prompts.messageBox(
@@ -162,8 +168,18 @@ void SettingsFileCommands::sendLoadedFile(const SettingsStore& unitSettings) {
     prompts.setBusyPointer(true);
     wait.setCaption(kSavingCaption);
     wait.show();
-    transfer_.SaveAllSettings();
+    const UnitReply saved = transfer_.SaveAll();
+    prompts.setBusyPointer(false);
+    wait.setCaption(WaitBoxState::kDefaultCaption);
+    wait.hide();
     wait.setProgressMaximum(oldMaximum);
+    lastSendResult_ = saved.done() ? SendResult::Saved : SendResult::NotSaved;
+    if (!saved.done()) {
+        // The file's settings are in the unit's working memory only.
+        transfer_.ShowSaveAllFailure(saved);
+        prompts.messageBox(kBackupKeptMessage.arg(lastBackup_), kUnitTitle, MsgIcon::Exclamation);
+        return;
+    }
     prompts.messageBox(kBackupKeptMessage.arg(lastBackup_), kUnitTitle, MsgIcon::Information);
 }
 

@@ -88,6 +88,17 @@ public:
     const QList<SettingDifference>& lastDifferences() const { return lastDifferences_; }
     // The edit commands of the last send that the unit did not take (empty after a whole send).
     const QStringList& lastSendRefused() const { return lastSendRefused_; }
+    // How the last File > Open's send ended.
+    enum class SendResult {
+        NotAsked,         // no file was loaded, or the link was closed: nothing was asked
+        Declined,         // answered no: nothing was sent
+        BackupNotWritten, // the unit's settings could not be kept on disk: nothing was sent
+        LinkLost,         // the link failed during the send
+        Refused,          // the unit did not take some of the file's settings; not committed
+        NotSaved,         // everything was taken, but Save all was not confirmed
+        Saved,            // sent, taken and saved in the unit
+    };
+    SendResult lastSendResult() const { return lastSendResult_; }
     // The backup of the unit's settings made before the last send (empty before any).
     const QString& lastBackup() const { return lastBackup_; }
     // Where those backups go (default: the upload's backup folder).
@@ -112,6 +123,7 @@ private:
     UserInfo userInfo_;
     QList<SettingDifference> lastDifferences_;
     QStringList lastSendRefused_;
+    SendResult lastSendResult_ = SendResult::NotAsked;
     QString lastBackup_;
     QString backupFolder_;
 };

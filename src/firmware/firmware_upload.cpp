@@ -11,6 +11,7 @@
 #include "link/connection.h"
 #include "link/serial_port.h"
 #include "settings/input_validation.h"
+#include "settings/unit_vocabulary.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,6 +27,8 @@ namespace {
 
 const QString kZvrTitle = QStringLiteral("ZVR-100");
 const QString kPrompt = QStringLiteral(">");
+// The upload's commit, and the unit's confirmation of it.
+const QString kSaveAll = QStringLiteral("SAVE ALL");
 const QString kUnitName = QStringLiteral("ZVR-100");
 const QString kStyleN1 = QStringLiteral("ZVR-100-N1");
 const QString kStyleN5 = QStringLiteral("ZVR-100-N5");
@@ -222,9 +225,10 @@ void FirmwareUpload::OpenUploadPort() {
     // is no ZVR-100 (or not at this rate).
     bool answered = false;
     for (int attempt = 0; attempt < 2 && !answered; ++attempt) {
-        port.output(QStringLiteral("GF-VER\r\n"));
+        if (!link_.SendRaw(QStringLiteral("GF-VER\r\n")))
+            break;
         link_.Delay(kPortCheckWaitMs);
-        answered = port.input().contains(kUnitName);
+        answered = link_.TakeRaw().contains(kUnitName);
     }
     if (!answered) {
         link_.state().CommOpen = false;
@@ -252,14 +256,13 @@ QString FirmwareUpload::QueryFirmwareVersion() {
 }
 
 void FirmwareUpload::ReadRangeValue(int group, int param) {
-    const QString command = SettingRanges::readCommand(group, param);
-    const QString reply = link_.SendCommand(command, kPrompt, link_.state().DefaultTimeout);
+    const UnitReply reply = UnitVocabulary(link_).read(group, param, Wording::Upload);
     RangeValue& r = ranges_.at(group, param);
-    if (const std::optional<QString> value = CommandLink::EchoedValue(reply, command)) {
-        r.value = ToNumber(*value, QLatin1Char('.'));
+    if (reply.done()) {
+        r.value = *reply.value;
         r.read = true;
         r.unanswered = false;
-    } else if (reply.isEmpty() || reply == CommandLink::kTimeout) {
+    } else if (reply.linkFailed()) {
         r.unanswered = true;
     }
 }
@@ -366,8 +369,14 @@ void FirmwareUpload::Finish() {
         return;
     }
     const int timeout = link_.state().DefaultTimeout;
-    link_.SendCommand(QStringLiteral("DEFAULT ALL"), kPrompt, timeout);
-    link_.SendCommand(QStringLiteral("SAVE ALL"), kPrompt, timeout);
+    // The reset is what the loader's new software expects; whatever it answered, the restore
+    // below writes every setting and its check reads them all back.
+    UnitVocabulary vocabulary(link_);
+    if (const UnitReply reset = vocabulary.ask(QStringLiteral("DEFAULT ALL"), kPrompt, timeout);
+        !reset.done())
+        qCWarning(lcUpload).noquote() << reset.describe();
+    if (const UnitReply saved = vocabulary.ask(kSaveAll, kPrompt, timeout); !saved.done())
+        qCWarning(lcUpload).noquote() << saved.describe();
     QueryFirmwareVersion();
     // What goes back, as read before the loader (and as the style question settled it).
     const SettingRanges saved = ranges_;
@@ -386,8 +395,10 @@ void FirmwareUpload::Finish() {
     }
     closePort();
     wait.setCaption(WaitBoxState::kDefaultCaption);
-    // Only a checked match is a success.
-    if (RestoreDifferences.isEmpty())
+    // Only a checked match, committed to the unit's memory, is a success.
+    if (!restoreSaved_)
+        prompts.messageBox(kUploadNotSaved.arg(backupPlace()), kTitle, MsgIcon::Exclamation);
+    else if (RestoreDifferences.isEmpty())
         prompts.messageBox(kFinished.arg(backupPlace()), kTitle, MsgIcon::Information);
     else
         prompts.messageBox(kRestoreDiffers.arg(RestoreDifferences.size())
@@ -415,16 +426,17 @@ bool FirmwareUpload::verifyRestore(const SettingRanges& saved) {
     return true;
 }
 
-bool FirmwareUpload::RestoreBackup(const QString& settingsFile, const QString& calibrationFile) {
+FirmwareUpload::RestoreResult FirmwareUpload::RestoreBackup(const QString& settingsFile,
+                                                            const QString& calibrationFile) {
     UserPrompts& prompts = link_.prompts();
     if (!link_.state().isCommOpen()) {
         prompts.messageBox(Connection::kNotOpenMessage, kZvrTitle, MsgIcon::Exclamation);
-        return false;
+        return RestoreResult::LinkClosed;
     }
     QString error;
     if (!UploadBackup::Read(settingsFile, calibrationFile, ranges_, &error)) {
         prompts.messageBox(kBackupUnusable.arg(error), kTitle, MsgIcon::Exclamation);
-        return false;
+        return RestoreResult::Unusable;
     }
     // What the unit would refuse, or what the upload itself would not trust, is not sent at all.
     for (int g = 1; g <= SettingRanges::kGroupCount; ++g) {
@@ -438,7 +450,7 @@ bool FirmwareUpload::RestoreBackup(const QString& settingsFile, const QString& c
                 kBackupOutOfLimits.arg(SettingRanges::readCommand(g, p))
                     .arg(FormatGeneral(r.value), FormatGeneral(r.min), FormatGeneral(r.max)),
                 kTitle, MsgIcon::Exclamation);
-            return false;
+            return RestoreResult::OutOfLimits;
         }
     }
     UserSettingsOutOfRange = false;
@@ -446,19 +458,22 @@ bool FirmwareUpload::RestoreBackup(const QString& settingsFile, const QString& c
     const SettingRanges saved = ranges_;
 
     // What the unit holds now is kept too before anything is overwritten: the wrong backup
-    // restored by mistake can be undone.
+    // restored by mistake can be undone. A backup that could not be read whole is no backup:
+    // a refused read stops it as silence does.
     ranges_.InitSettingRanges();
-    ReadAndCheck(false);
+    ReadAndCheck(true);
     if (ReadIncomplete) {
         askQuestions_ = ask;
-        prompts.messageBox(kRestoreNotRead.arg(UnreadCommand), kTitle, MsgIcon::Exclamation);
-        return false;
+        prompts.messageBox(unreadSilent_ ? kRestoreNotRead.arg(UnreadCommand)
+                                         : kRestoreRefusedRead.arg(UnreadCommand),
+                           kTitle, MsgIcon::Exclamation);
+        return unreadSilent_ ? RestoreResult::PresentUnread : RestoreResult::PresentRefused;
     }
     if (!backup_.Write(ranges_, QueryFirmwareVersion(), QDateTime::currentDateTime(), backupFolder_,
                        &error)) {
         askQuestions_ = ask;
         prompts.messageBox(kRestoreBackupFailed.arg(error), kTitle, MsgIcon::Exclamation);
-        return false;
+        return RestoreResult::BackupNotWritten;
     }
     ranges_ = saved;
     Restore();
@@ -469,21 +484,26 @@ bool FirmwareUpload::RestoreBackup(const QString& settingsFile, const QString& c
                           QStringLiteral("\n\nThe unit's settings before the restore are kept "
                                          "in:\n") +
                           backupPlace();
-    bool verified = false;
+    RestoreResult result = RestoreResult::Incomplete;
     if (restoreAborted_) {
         prompts.messageBox(kBackupIncomplete.arg(where), kTitle, MsgIcon::Exclamation);
+    } else if (!restoreSaved_) {
+        // Read back now, working memory would match without any commit: that is no restore.
+        prompts.messageBox(kBackupNotSaved.arg(where), kTitle, MsgIcon::Exclamation);
+        result = RestoreResult::NotSaved;
     } else if (!verifyRestore(saved)) {
         prompts.messageBox(kBackupIncomplete.arg(where), kTitle, MsgIcon::Exclamation);
     } else if (RestoreDifferences.isEmpty()) {
         prompts.messageBox(kBackupRestored.arg(where), kTitle, MsgIcon::Information);
-        verified = true;
+        result = RestoreResult::Verified;
     } else {
         prompts.messageBox(kBackupDiffers.arg(RestoreDifferences.size())
                                .arg(RestoreDifferences.join(QLatin1Char('\n')), where),
                            kTitle, MsgIcon::Exclamation);
+        result = RestoreResult::Differs;
     }
     askQuestions_ = ask;
-    return verified;
+    return result;
 }
 
 QStringList FirmwareUpload::compareWithSaved(const SettingRanges& saved,
@@ -521,7 +541,7 @@ void FirmwareUpload::sendBackExtras(const SettingRanges& saved,
             break;
     ranges_ = now;
     if (!restoreAborted_)
-        link_.SendCommand(QStringLiteral("SAVE ALL"), kPrompt, link_.state().DefaultTimeout);
+        restoreSaved_ = saveAll() && restoreSaved_;
     // What the unit holds now.
     for (const auto& [g, p] : extras) {
         ranges_.at(g, p).read = false;
@@ -536,14 +556,24 @@ bool FirmwareUpload::writeSaved(int group, int param) {
         return true;
     const QString command = SettingRanges::editCommand(group) + QString::number(param) +
                             QStringLiteral(" =") + FormatGeneral(r.value);
-    const QString reply = link_.SendCommand(command, kPrompt, link_.state().DefaultTimeout);
-    if (CommandLink::EchoedValue(reply, command))
+    const UnitReply reply =
+        UnitVocabulary(link_).ask(command, kPrompt, link_.state().DefaultTimeout);
+    if (reply.done())
         return true;
+    qCWarning(lcUpload).noquote() << reply.describe();
     // A few silent commands in a row: the unit is gone, and every further edit would only add
     // its own time-out.
     if (link_.state().TimeoutCount > 2 || !link_.port().portOpen())
         restoreAborted_ = true;
     return false;
+}
+
+bool FirmwareUpload::saveAll() {
+    const UnitReply reply =
+        UnitVocabulary(link_).ask(kSaveAll, kPrompt, link_.state().DefaultTimeout);
+    if (!reply.done())
+        qCWarning(lcUpload).noquote() << reply.describe();
+    return reply.done();
 }
 
 void FirmwareUpload::Restore() {
@@ -574,8 +604,7 @@ void FirmwareUpload::Restore() {
         if (restoreAborted_ || (!writeSaved(kCal, p) && restoreAborted_))
             break;
 
-    if (!restoreAborted_)
-        link_.SendCommand(QStringLiteral("SAVE ALL"), kPrompt, link_.state().DefaultTimeout);
+    restoreSaved_ = !restoreAborted_ && saveAll();
     wait.setProgress(kProgressMaximum);
     link_.Delay(100);
     wait.hide();

@@ -83,6 +83,9 @@ public:
     static inline const QString kRestoreNotRead = QStringLiteral(
         "The ZVR-100 stopped answering while its present settings were read (no answer to "
         "\"%1\"). Nothing was sent; the unit is unchanged.");
+    static inline const QString kRestoreRefusedRead = QStringLiteral(
+        "The ZVR-100 refused to give its present setting \"%1\", so they could not all be kept "
+        "in a backup before the restore. Nothing was sent; the unit is unchanged.");
     static inline const QString kRestoreBackupFailed = QStringLiteral(
         "The ZVR-100's present settings could not be saved to disk, so nothing was sent; the unit "
         "is unchanged.\n%1");
@@ -95,6 +98,15 @@ public:
     static inline const QString kBackupIncomplete = QStringLiteral(
         "The ZVR-100 stopped answering while the backup was sent: the restore is incomplete. "
         "Send it again once the unit answers.\n\nBackup: %1");
+    static inline const QString kBackupNotSaved = QStringLiteral(
+        "The settings of the backup were sent to the ZVR-100, but it did not confirm SAVE ALL: "
+        "they are in its working memory but not saved, and will be lost when it is switched "
+        "off. Send the backup again once the unit answers.\n\n%1");
+    static inline const QString kUploadNotSaved = QStringLiteral(
+        "The embedded software upload has finished and the settings were sent back, but the "
+        "ZVR-100 did not confirm SAVE ALL: they are in its working memory but not saved, and "
+        "will be lost when it is switched off.\n\nThe settings read before the upload are kept "
+        "in:\n%1\n\nLog on and send them back with FactorySetting > Restore Backup.");
     static inline const QString kWaitingCaption =
         QStringLiteral("Waiting for the embedded software loader to finish...");
     // The wait box's button while the loader runs, and the question it asks first.
@@ -132,11 +144,25 @@ public:
     void Finish();
     void Restore();
 
+    // How a restore of a backup ended.
+    enum class RestoreResult {
+        Verified,         // sent, saved, read back: every value matches the backup
+        LinkClosed,       // the link was not open; nothing was sent
+        Unusable,         // the backup could not be read; nothing was sent
+        OutOfLimits,      // a value of the backup is outside the limits; nothing was sent
+        PresentRefused,   // the unit refused a read of its present settings; nothing was sent
+        PresentUnread,    // the unit did not answer a read of its present settings; nothing sent
+        BackupNotWritten, // the present settings could not be written to disk; nothing was sent
+        Incomplete,       // the unit stopped answering during the restore or its check
+        NotSaved,         // sent, but SAVE ALL was refused or not answered
+        Differs,          // sent and saved, but values read back differ from the backup
+    };
     // FactorySetting > Restore Backup and the command line's restore, over the open link: a
     // backup's settings (with a calibration file, its calibration too) checked against the
-    // table's limits, sent as the upload sends them back, saved, read back and compared. True
-    // only when every value read back matches the backup. The link stays open.
-    bool RestoreBackup(const QString& settingsFile, const QString& calibrationFile = {});
+    // table's limits, sent as the upload sends them back, saved, read back and compared. Only
+    // Verified is a success; every outcome was told to the person. The link stays open.
+    [[nodiscard]] RestoreResult RestoreBackup(const QString& settingsFile,
+                                              const QString& calibrationFile = {});
     // "gf-ver", once more when the reply lacks "VER". The version ("1.04.02"), empty if none.
     QString QueryFirmwareVersion();
 
@@ -180,6 +206,8 @@ private:
     bool verifyRestore(const SettingRanges& saved);
     void closePort();
     void runLoader();
+    // "SAVE ALL"; true only when the unit confirmed it.
+    bool saveAll();
     QString backupPlace() const;
 
     CommandLink& link_;
@@ -194,6 +222,8 @@ private:
     QString firmwareVersion_;
     // The restore met a silent unit and stopped.
     bool restoreAborted_ = false;
+    // The last restore's SAVE ALL was answered with the unit's own "SAVE ALL".
+    bool restoreSaved_ = false;
     // The read-and-check pass asks for a style number and shows the calibration error form (not
     // while a backup is restored: the backup has the values).
     bool askQuestions_ = true;

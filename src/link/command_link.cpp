@@ -38,14 +38,58 @@ CommandLink::CommandLink(SerialPort& port, LinkState& state, UserPrompts& prompt
     });
 }
 
+ExchangeResult CommandLink::Transact(const QString& command, const QString& expectedPrompt,
+                                     int timeoutMs) {
+    return exchange(command, expectedPrompt, timeoutMs, EndRule::Command);
+}
+
+ExchangeResult CommandLink::TransactMetering(const QString& command, const QString& expectedPrompt,
+                                             int timeoutMs) {
+    return exchange(command, expectedPrompt, timeoutMs, EndRule::Metering);
+}
+
 QString CommandLink::SendCommand(const QString& command, const QString& expectedPrompt,
                                  int timeoutMs) {
-    return exchange(command, expectedPrompt, timeoutMs, EndRule::Command);
+    return ReplyText(Transact(command, expectedPrompt, timeoutMs), command);
 }
 
 QString CommandLink::SendMeteringCommand(const QString& command, const QString& expectedPrompt,
                                          int timeoutMs) {
-    return exchange(command, expectedPrompt, timeoutMs, EndRule::Metering);
+    return ReplyText(TransactMetering(command, expectedPrompt, timeoutMs), command);
+}
+
+QString CommandLink::ReplyText(const ExchangeResult& result, const QString& command) {
+    switch (result.status) {
+    case ExchangeStatus::Answered:
+        return result.reply;
+    case ExchangeStatus::Refused:
+        return command.toUpper().contains(QLatin1String("GF-VER")) ? QString() : kError;
+    case ExchangeStatus::NoAnswer:
+    case ExchangeStatus::NoEcho:
+        return kTimeout;
+    case ExchangeStatus::LinkClosed:
+        // A port that vanished mid-exchange reads to the text callers like a silent unit.
+        return result.portLost ? kTimeout : QString();
+    }
+    return {};
+}
+
+bool CommandLink::SendRaw(const QString& text) {
+    const bool ok = port_.portOpen() && port_.output(text);
+    if (ok)
+        sent_ += text.size();
+    qCDebug(lcLink).noquote() << (ok ? "send raw" : "not sent") << visible(text);
+    return ok;
+}
+
+QString CommandLink::TakeRaw() {
+    const QString raw = takeInput();
+    qCDebug(lcLink).noquote() << "raw" << visible(raw);
+    return raw;
+}
+
+void CommandLink::ClearInput() {
+    port_.clearInBuffer();
 }
 
 bool CommandLink::replyEnded(const QString& expectedPrompt, EndRule rule) const {
@@ -178,10 +222,10 @@ void CommandLink::IdlePause(int ms) {
     pause(ms, QEventLoop::AllEvents);
 }
 
-QString CommandLink::exchange(const QString& command, const QString& expectedPrompt, int timeoutMs,
-                              EndRule rule) {
+ExchangeResult CommandLink::exchange(const QString& command, const QString& expectedPrompt,
+                                     int timeoutMs, EndRule rule) {
     if (!state_.isCommOpen())
-        return {};
+        return {ExchangeStatus::LinkClosed, {}, false};
 
     // The line is busy until this returns, whichever way it returns.
     struct InFlight {
@@ -211,7 +255,9 @@ QString CommandLink::exchange(const QString& command, const QString& expectedPro
         WaitTransmitDelay(timeoutMs);
         const QString raw = takeInput();
         qCDebug(lcLink).noquote() << "raw" << visible(raw);
-        return raw;
+        if (portLost_)
+            return {ExchangeStatus::LinkClosed, raw, true};
+        return {ExchangeStatus::Answered, raw, false};
     }
 
     timedOut = false;
@@ -219,6 +265,7 @@ QString CommandLink::exchange(const QString& command, const QString& expectedPro
     timer.start();
     state_.ReplyBuffer.clear();
 
+    bool noEcho = false;
     for (;;) {
         if (replyEnded(expectedPrompt, rule)) {
             timer.stop();
@@ -228,14 +275,13 @@ QString CommandLink::exchange(const QString& command, const QString& expectedPro
             // silence does.
             if (!AnswersCommand(state_.ReplyBuffer, command)) {
                 qCDebug(lcLink).noquote() << "not an answer to" << command;
+                noEcho = true;
                 break;
             }
             state_.TimeoutCount = 0;
             if (!state_.ReplyBuffer.contains(QLatin1Char('?')))
-                return state_.ReplyBuffer;
-            if (!metering && command.toUpper().contains(QLatin1String("GF-VER")))
-                return {};
-            return kError;
+                return {ExchangeStatus::Answered, state_.ReplyBuffer, false};
+            return {ExchangeStatus::Refused, state_.ReplyBuffer, false};
         }
         bool received = false;
         if (port_.inBufferCount() > 0) {
@@ -252,8 +298,15 @@ QString CommandLink::exchange(const QString& command, const QString& expectedPro
             waitForEvents();
     }
 
-    // Time-out (or the port went away, which reads the same to every caller).
+    // Time-out (or the port went away, which counts as a silence too).
     qCDebug(lcLink).noquote() << "timeout after" << visible(state_.ReplyBuffer);
+    ExchangeResult result{ExchangeStatus::NoAnswer, state_.ReplyBuffer, false};
+    if (portLost_) {
+        result.status = ExchangeStatus::LinkClosed;
+        result.portLost = true;
+    } else if (noEcho || (!result.reply.isEmpty() && !AnswersCommand(result.reply, command))) {
+        result.status = ExchangeStatus::NoEcho;
+    }
     state_.TimeoutCount = static_cast<qint16>(state_.TimeoutCount + 1);
     if (metering) {
         state_.MeterTimedOut = false;
@@ -271,7 +324,7 @@ QString CommandLink::exchange(const QString& command, const QString& expectedPro
     transmitTimer_.stop();
     state_.ReplyBuffer.clear();
     port_.clearInBuffer();
-    return kTimeout;
+    return result;
 }
 
 void CommandLink::WaitTransmitDelay(int ms) {
@@ -289,27 +342,12 @@ void CommandLink::Delay(int ms) {
     pause(ms, QEventLoop::ExcludeUserInputEvents);
 }
 
-bool CommandLink::AnswersCommand(const QString& reply, const QString& command) {
-    // The unit echoes the command (its letters may come back in capitals, its blanks may vary).
-    const auto squeezed = [](const QString& text) {
-        QString out;
-        out.reserve(text.size());
-        for (const QChar c : text) {
-            if (!c.isSpace())
-                out += c.toUpper();
-        }
-        return out;
-    };
-    const QString echo = squeezed(command);
-    return !echo.isEmpty() && squeezed(reply).contains(echo);
-}
+namespace {
 
-std::optional<QString> CommandLink::EchoedValue(const QString& reply, const QString& command) {
-    const qsizetype equals = command.indexOf(QLatin1Char('='));
-    if (equals < 0)
-        return std::nullopt;
-    // Every character but a letter or digit as its code: an escaped NUL before a digit would
-    // read as one octal escape.
+// The pattern of a command's echo: its words whole, in any case, with blanks between words and
+// around "=" as the unit allows. Every character but a letter or digit is matched as its code (an
+// escaped NUL before a digit would read as one octal escape).
+QString echoPattern(const QString& command) {
     const auto literal = [](const QString& word) {
         QString pattern;
         for (const QChar c : word) {
@@ -322,25 +360,54 @@ std::optional<QString> CommandLink::EchoedValue(const QString& reply, const QStr
         }
         return pattern;
     };
-    QStringList words;
-    for (const QString& word : command.left(equals).split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        words << literal(word);
-    if (words.isEmpty())
+    const auto words = [&](const QString& part) {
+        QStringList out;
+        for (const QString& word : part.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            out << literal(word);
+        return out.join(QStringLiteral("[ \t]+"));
+    };
+    const QString text = command.trimmed();
+    const qsizetype equals = text.indexOf(QLatin1Char('='));
+    if (equals < 0)
+        return words(text);
+    const QString before = words(text.left(equals));
+    if (before.isEmpty())
+        return {};
+    const QString after = words(text.mid(equals + 1));
+    return before + QStringLiteral("[ \t]*=") +
+           (after.isEmpty() ? QString() : QStringLiteral("[ \t]*") + after);
+}
+
+} // namespace
+
+std::optional<qsizetype> CommandLink::EchoEnd(const QString& reply, const QString& command) {
+    const QString pattern = echoPattern(command);
+    if (pattern.isEmpty())
         return std::nullopt;
-    // Whole words only: "Read cnf 11=" is not found inside "Read cnf 111=" or "xRead cnf 11=".
-    const QRegularExpression echo(QStringLiteral("(?<![A-Za-z0-9])") +
-                                      words.join(QStringLiteral("[ \t]+")) +
-                                      QStringLiteral("[ \t]*="),
+    // Whole words: "Read cnf 11=" is not found inside "xRead cnf 11=", and an echo that ends in
+    // a word or a number must not go on with more of it ("Read cnf 111=", "Edit set 1=50").
+    const bool open = command.trimmed().endsWith(QLatin1Char('='));
+    const QRegularExpression echo(QStringLiteral("(?<![A-Za-z0-9])") + pattern +
+                                      (open ? QString() : QStringLiteral("(?![A-Za-z0-9.])")),
                                   QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = echo.match(reply);
     if (!match.hasMatch())
         return std::nullopt;
-    const qsizetype from = match.capturedEnd();
-    qsizetype to = from;
+    return match.capturedEnd();
+}
+
+std::optional<QString> CommandLink::EchoedValue(const QString& reply, const QString& command) {
+    const qsizetype equals = command.indexOf(QLatin1Char('='));
+    if (equals < 0)
+        return std::nullopt;
+    const std::optional<qsizetype> from = EchoEnd(reply, command.left(equals + 1));
+    if (!from)
+        return std::nullopt;
+    qsizetype to = *from;
     while (to < reply.size() && reply.at(to) != QLatin1Char('\r') &&
            reply.at(to) != QLatin1Char('\n'))
         ++to;
-    return reply.mid(from, to - from);
+    return reply.mid(*from, to - *from);
 }
 
 void CommandLink::ShowCommReturn(const QString& reply) {

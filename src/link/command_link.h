@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/exchange_result.h"
 #include "link/link_state.h"
 
 #include <QEventLoop>
@@ -34,25 +35,47 @@ public:
     CommandLink(SerialPort& port, LinkState& state, UserPrompts& prompts,
                 QObject* parent = nullptr);
 
-    // Sends one command and collects the reply up to ExpectedPrompt, "?" or the port banner.
-    // Returns the reply, "ERROR", "TIMEOUT", or empty (link closed; "?" to a gf-ver command).
-    QString SendCommand(const QString& command, const QString& expectedPrompt, int timeoutMs);
+    // Sends one command and collects the reply up to ExpectedPrompt, "?" or the port banner,
+    // and says how the exchange ended. Every other way of talking to the unit is built on it.
+    ExchangeResult Transact(const QString& command, const QString& expectedPrompt, int timeoutMs);
     // The metering and step-response loops' exchange: ends only at ">" or ExpectedPrompt, and
     // tells the person on the third time-out in a row.
+    ExchangeResult TransactMetering(const QString& command, const QString& expectedPrompt,
+                                    int timeoutMs);
+    // The same exchanges as text: the reply, "ERROR", "TIMEOUT", or empty (link closed; "?" to
+    // a gf-ver command).
+    QString SendCommand(const QString& command, const QString& expectedPrompt, int timeoutMs);
     QString SendMeteringCommand(const QString& command, const QString& expectedPrompt,
                                 int timeoutMs);
+    static QString ReplyText(const ExchangeResult& result, const QString& command);
+
+    // Text that goes to the unit without an answer being collected (the baud probe, "help"
+    // before closing, "access", "Defaultall", "Exit"): through the line's owner so the trace and
+    // the character counts see it. False when the port could not take it.
+    bool SendRaw(const QString& text);
+    // Whatever the port has received since, taken from its buffer.
+    QString TakeRaw();
+    // Empties the port's input buffer.
+    void ClearInput();
     // Arms the transmit timer with ms and returns when it fires (the timer keeps running).
     void WaitTransmitDelay(int ms);
     // Arms the delay timer with ms and returns when it fires.
     void Delay(int ms);
 
-    // What the reply gives after the command's own echo ("Read prt 2=" or "Edit set 14=", in any
-    // case, with the blanks the unit allows) up to the end of its line. Nothing when the reply
-    // does not carry that echo: a late reply to an earlier command never counts for this one.
+    // The one rule for an echo: the reply holds the command's words, whole, in any case, with
+    // the blanks the unit allows between words and around "=", and nothing that continues the
+    // last word or number ("Edit set 1=5" is not answered by "Edit set 1=50"). Returns where
+    // the echo ends in the reply.
+    static std::optional<qsizetype> EchoEnd(const QString& reply, const QString& command);
+    // What the reply gives after the command's own echo up to "=" ("Read prt 2=" or
+    // "Edit set 14=") up to the end of its line. Nothing when the reply does not carry that
+    // echo: a late reply to an earlier command never counts for this one.
     static std::optional<QString> EchoedValue(const QString& reply, const QString& command);
-    // The reply carries the command's echo: it is this command's answer, not noise or what is
-    // left of another's.
-    static bool AnswersCommand(const QString& reply, const QString& command);
+    // The reply carries the command's whole echo: it is this command's answer, not noise or
+    // what is left of another's.
+    static bool AnswersCommand(const QString& reply, const QString& command) {
+        return EchoEnd(reply, command).has_value();
+    }
 
     // The usual report of a failed exchange: "Communications return: " and the reply, titled
     // "ERROR", with the exclamation icon.
@@ -144,8 +167,8 @@ signals:
 
 private:
     enum class EndRule { Command, Metering };
-    QString exchange(const QString& command, const QString& expectedPrompt, int timeoutMs,
-                     EndRule rule);
+    ExchangeResult exchange(const QString& command, const QString& expectedPrompt, int timeoutMs,
+                            EndRule rule);
     bool replyEnded(const QString& expectedPrompt, EndRule rule) const;
     QString takeInput();
     // Blocks in the event loop until the port or a timer wakes it; the person's input waits.

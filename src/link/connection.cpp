@@ -190,12 +190,14 @@ void Connection::CancelPortForm() {
 bool Connection::ProbeBaudRate() {
     SerialPort& port = link_.port();
     for (const QString& rate : probeRates_) {
-        port.clearInBuffer();
+        link_.ClearInput();
         link_.state().BaudText = rate;
         port.setSettings(link_.state().BaudText + QStringLiteral(",N,8,1"));
-        port.output(QStringLiteral("read cnf 1=\r"));
+        // Any answer will do at the right rate, even a refusal: the probe only listens.
+        if (!link_.SendRaw(QStringLiteral("read cnf 1=\r")))
+            break;
         link_.Delay(100);
-        const QString reply = port.input();
+        const QString reply = link_.TakeRaw();
         if (reply.contains(QLatin1Char('>')) || reply.contains(QLatin1Char('?')))
             return true;
     }
@@ -353,7 +355,9 @@ void Connection::CloseCommPort() {
     if (!port.portOpen())
         return;
     controls_.SetCommMenus(QStringLiteral("False"));
-    port.output(QStringLiteral("help\r"));
+    // A goodbye that is not answered; a port that is gone cannot take it, and need not.
+    if (!link_.SendRaw(QStringLiteral("help\r")))
+        qCDebug(lcLink) << "help not sent: the port is gone";
     link_.Delay(100);
     port.setPortOpen(false);
     link_.state().CommOpen = false;
@@ -393,7 +397,8 @@ void Connection::ExitLink() {
     wait.setCaption(QStringLiteral("Quit ZVR-100"));
     link_.SendCommand(QStringLiteral("Exit"), QStringLiteral("EXIT"), link_.state().DefaultTimeout);
     link_.Delay(100);
-    port.output(QStringLiteral("access\r"));
+    if (!link_.SendRaw(QStringLiteral("access\r")))
+        qCDebug(lcLink) << "access not sent: the port is gone";
     link_.Delay(100);
     prompts.setBusyPointer(false);
     wait.hide();
@@ -416,7 +421,8 @@ void Connection::FactoryDefault() {
     }
     if (program_.AccessLevel.compare(QLatin1String("SETTING"), Qt::CaseInsensitive) == 0 ||
         program_.AccessLevel.compare(QLatin1String("GLOBAL"), Qt::CaseInsensitive) == 0) {
-        link_.port().output(QStringLiteral("Defaultall\r"));
+        if (!link_.SendRaw(QStringLiteral("Defaultall\r")))
+            link_.prompts().messageBox(kNotOpenMessage, kZvrTitle, MsgIcon::Exclamation);
         link_.Delay(50);
     }
 }
@@ -424,7 +430,8 @@ void Connection::FactoryDefault() {
 void Connection::FactoryReadOnly() {
     if (!link_.state().isCommOpen())
         return;
-    link_.port().output(QStringLiteral("Exit\r"));
+    if (!link_.SendRaw(QStringLiteral("Exit\r")))
+        qCDebug(lcLink) << "Exit not sent: the port is gone";
     program_.AccessLevel = QStringLiteral("READ ONLY");
     link_.Delay(50);
 }

@@ -3,6 +3,7 @@
 #include "common/number_format.h"
 #include "common/numeric_picture.h"
 #include "common/text_fields.h"
+#include "link/command_link.h"
 #include "screens/reading_history.h"
 #include "settings/input_validation.h"
 #include "settings/settings_store.h"
@@ -238,6 +239,20 @@ std::optional<double> MeteringField(const QString& reply, int field) {
     if (!std::isfinite(value))
         return std::nullopt;
     return value;
+}
+
+bool MeteringRecordWellFormed(const QString& reply) {
+    QStringList lines;
+    for (const QString& line : reply.split(QLatin1Char('\n'))) {
+        const QString text = line.trimmed();
+        if (!text.isEmpty())
+            lines << text;
+    }
+    // The echo, one value a line, the prompt: a line missing or added shifts every value after
+    // it into the wrong column, so such a record is no record at all. (A single value that is
+    // no number is only that value missing.)
+    return lines.size() == kMeteringFieldCount + 2 && lines.last() == QLatin1String(">") &&
+           CommandLink::AnswersCommand(lines.first(), QStringLiteral("PCMT"));
 }
 
 MeteringValues DecodeMeteringRecord(const QString& reply, ReadingHistory& history,

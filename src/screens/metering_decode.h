@@ -60,6 +60,9 @@ using MeteringValues = std::array<std::optional<double>, kMeteringFieldCount>;
 
 // Decodes fields 1..21 of a reply in order: each present field goes through the spike filter,
 // is scaled and, where its rule allows, replaces its element of meterText. Returns the values.
+// A PCMT reply of exactly the record's shape: the echo, 21 values, one a line, and the prompt.
+bool MeteringRecordWellFormed(const QString& reply);
+
 MeteringValues DecodeMeteringRecord(const QString& reply, ReadingHistory& history,
                                     const MeteringScales& scales,
                                     std::array<QString, kMeteringFieldCount>& meterText,

@@ -54,7 +54,10 @@ void MeteringOperations::enableAnalysisScreen(bool enabled) {
 }
 
 int MeteringOperations::Nudge(bool raise) {
-    p_.transfer.EditSetting(GroupSys, raise ? 15 : 16, 1);
+    // A refusal was shown; the read-back shows where the set-point really is. A link that
+    // failed has nothing to read back.
+    if (p_.transfer.Operate(GroupSys, raise ? 15 : 16, 1).linkFailed())
+        return GoverningSetpointBox(modes());
     p_.link.Delay(20);
     readGoverningSetpoint();
     return GoverningSetpointBox(modes());
@@ -79,14 +82,16 @@ void MeteringOperations::SwitchControlMode() {
         enableAnalysisScreen(false);
     else if (mode == 1)
         enableAnalysisScreen(true);
-    p_.transfer.EditSetting(GroupSys, 12, 1);
+    if (p_.transfer.Operate(GroupSys, 12, 1).linkFailed())
+        return;
     p_.link.Delay(30);
     p_.transfer.ReadSetting(GroupSys, 5);
     readGoverningSetpoint();
 }
 
 void MeteringOperations::SelectVarPf(int value) {
-    p_.transfer.EditSetting(GroupSys, 14, value);
+    if (p_.transfer.Operate(GroupSys, 14, value).linkFailed())
+        return;
     p_.link.Delay(20);
     p_.transfer.ReadSetting(GroupSys, 6);
     readGoverningSetpoint();
@@ -98,7 +103,8 @@ void MeteringOperations::SelectVarPfOffline(int value) {
 }
 
 void MeteringOperations::SelectVoltageMatching(int value) {
-    p_.transfer.EditSetting(GroupSys, 17, value);
+    if (p_.transfer.Operate(GroupSys, 17, value).linkFailed())
+        return;
     p_.link.Delay(50);
     p_.transfer.ReadSetting(GroupSys, 9);
 }

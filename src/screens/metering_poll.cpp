@@ -110,7 +110,8 @@ void MeteringPoll::PollMetering() {
             transfer_.ReadSetting(GroupSys, 9);
         }
 
-        if (reply.contains(kPrompt)) {
+        const bool wellFormed = MeteringRecordWellFormed(reply);
+        if (wellFormed) {
             const MeteringValues values =
                 DecodeMeteringRecord(reply, history_, MeteringScales::fromStore(store_),
                                      state_.MeterText, state_.DecimalSeparator);
@@ -119,7 +120,10 @@ void MeteringPoll::PollMetering() {
             emit recordDecoded(values);
         }
 
-        state_.NoDataCount = NextNoDataCount(state_.NoDataCount, reply);
+        // A reply that ended but is not a record counts as a failed record, as silence does.
+        state_.NoDataCount = wellFormed                ? qint16(0)
+                             : reply.contains(kPrompt) ? qint16(state_.NoDataCount + 1)
+                                                       : NextNoDataCount(state_.NoDataCount, reply);
         // Metering keeps its own count; the link's three-time-out warning is not for it.
         if (link.TimeoutCount == 1)
             link.TimeoutCount = 0;

@@ -16,10 +16,14 @@
 #include "settings/parameter_catalogue.h"
 #include "settings/setting_groups.h"
 #include "settings/settings_store.h"
+#include "settings/unit_vocabulary.h"
 
 #include <QLocale>
+#include <QLoggingCategory>
 
 #include <utility>
+
+Q_LOGGING_CATEGORY(lcTransfer, "zvr.transfer", QtWarningMsg)
 
 namespace zvr {
 
@@ -33,13 +37,9 @@ const QString kSavingCaption = QStringLiteral("Saving to ZVR-100");
 const QString kAllSentCaption = QStringLiteral("All data has been transfered.");
 const QString kPortGoneMessage = QStringLiteral("Communication port is not open");
 const QString kPortGoneTitle = QStringLiteral("Send data to ZVR");
-const QString kSaveAllCommand = QStringLiteral("Save all");
-const QString kSaveAllReply = QStringLiteral("SAVE ALL");
 const QString kGlobalAccess = QStringLiteral("GLOBAL");
 const QString kCancelAccess = QStringLiteral("Cancel");
 
-// vpf reads and edits get a short time-out of their own, not DefaultTimeout.
-constexpr int kVpfTimeoutMs = 500;
 constexpr int kStatusTimeoutMs = 400;
 constexpr int kProtectionScreen = screenNumber(Screen::Protection);
 
@@ -65,20 +65,29 @@ const QList<Block>& fileBlocks() {
     return blocks;
 }
 
-QString paramKey(int param) {
-    return QString::number(param) + QLatin1Char('=');
-}
-
-bool isFailure(const QString& reply) {
-    return reply.contains(CommandLink::kError) || reply.contains(CommandLink::kTimeout);
+// The word the Part's "Communications return: " message gives for a failed exchange.
+QString commReturnWord(const UnitReply& reply) {
+    switch (reply.outcome) {
+    case UnitOutcome::Refused:
+    case UnitOutcome::NotSent:
+        return CommandLink::kError;
+    case UnitOutcome::Done:
+        return reply.reply;
+    default:
+        return CommandLink::kTimeout;
+    }
 }
 
 } // namespace
 
+const QString SettingsTransfer::kNotSavedMessage =
+    QStringLiteral("The ZVR-100 did not confirm Save all: the settings are in its working memory "
+                   "but not saved, and will be lost when it is switched off. Save all again.");
+
 SettingsTransfer::SettingsTransfer(CommandLink& link, SettingsStore& store, ProgramState& program,
                                    ShellControls& controls, ShellHost& host, QObject* parent)
     : QObject(parent), link_(link), store_(store), program_(program), controls_(controls),
-      host_(host) {
+      host_(host), vocabulary_(link) {
     connect(&link_, &CommandLink::portLost, this, [this] {
         if (sending_)
             portLostWhileSending_ = true;
@@ -86,47 +95,62 @@ SettingsTransfer::SettingsTransfer(CommandLink& link, SettingsStore& store, Prog
 }
 
 QString SettingsTransfer::ReadCommand(int group, int param) {
-    return commandWords()[CmdRead] + groupCodes().value(group) + QLatin1Char(' ') + paramKey(param);
+    return UnitVocabulary::ReadCommand(group, param);
 }
 
 QString SettingsTransfer::EditCommand(int group, int param, qint32 value) {
-    return commandWords()[CmdEdit] + groupCodes().value(group) + QLatin1Char(' ') +
-           paramKey(param) + QString::number(value);
+    return UnitVocabulary::EditCommand(group, param, value);
+}
+
+void SettingsTransfer::ShowRefusal(const UnitReply& reply) {
+    if (reply.done())
+        return;
+    // The usual text first, then which command it was and why.
+    link_.prompts().messageBox(QStringLiteral("Communications return: ") + commReturnWord(reply) +
+                                   QStringLiteral("\r\n\r\n") + reply.describe(),
+                               QStringLiteral("ERROR"), MsgIcon::Exclamation);
 }
 
 double SettingsTransfer::toNumber(const QString& text) const {
     return ToNumber(text, program_.DecimalSeparator, program_.Locale);
 }
 
-bool SettingsTransfer::readIntoStore(int group, int param, int divisor, QString* reply) {
-    const int timeout = group == GroupVpf ? kVpfTimeoutMs : link_.state().DefaultTimeout;
-    const QString command = ReadCommand(group, param);
-    *reply = link_.SendCommand(command, kPrompt, timeout);
-    const std::optional<QString> value = CommandLink::EchoedValue(*reply, command);
-    if (!value)
-        return false;
-    store_.setRounded(group, param, toNumber(*value) / divisor);
-    return true;
+UnitReply SettingsTransfer::readIntoStore(int group, int param, int divisor) {
+    UnitReply reply = vocabulary_.read(group, param);
+    if (reply.done())
+        store_.setRounded(group, param, *reply.value / divisor);
+    return reply;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Reading
 
 bool SettingsTransfer::ReadSetting(int group, int param) {
+    return Read(group, param).done();
+}
+
+UnitReply SettingsTransfer::Read(int group, int param) {
     LinkState& state = link_.state();
     if (!state.isCommOpen()) {
         state.LastReadOK = false;
-        return false;
+        UnitReply closed;
+        closed.command = ReadCommand(group, param);
+        return closed;
     }
     state.LastReadOK = true;
-    if (!SettingsStore::contains(group, param))
-        return false; // the calibration group is never read into the store
-    QString reply;
-    if (readIntoStore(group, param, 1, &reply))
-        return true;
+    if (!SettingsStore::contains(group, param)) {
+        // The calibration group is never read into the store.
+        UnitReply notStored;
+        notStored.outcome = UnitOutcome::NotSent;
+        notStored.command = ReadCommand(group, param);
+        notStored.reason = QStringLiteral("the settings store does not hold it");
+        return notStored;
+    }
+    UnitReply reply = readIntoStore(group, param, 1);
     // No answer, a refusal, or an answer to another command: nothing was read.
-    state.LastReadOK = false;
-    return false;
+    if (!reply.done())
+        state.LastReadOK = false;
+    return reply;
 }
 
 QStringList SettingsTransfer::ReadGroup(int group) {
@@ -141,14 +165,14 @@ QStringList SettingsTransfer::ReadGroup(int group) {
     for (qsizetype k = 0; k < params.size(); ++k) {
         const int param = params[k];
         const bool avrLimit = group == GroupSet && (param == 3 || param == 4);
-        QString reply;
-        if (readIntoStore(group, param, avrLimit ? limitDivisor : 1, &reply))
+        const UnitReply reply = readIntoStore(group, param, avrLimit ? limitDivisor : 1);
+        if (reply.done())
             continue;
         unread.append(ReadCommand(group, param));
-        if (reply.contains(CommandLink::kError)) {
-            link_.ShowCommReturn(reply);
-        } else if (reply.contains(CommandLink::kTimeout)) {
-            link_.ShowCommReturn(reply);
+        if (reply.outcome == UnitOutcome::Refused) {
+            ShowRefusal(reply);
+        } else if (reply.linkFailed() && reply.outcome != UnitOutcome::LinkClosed) {
+            ShowRefusal(reply);
             if (link_.state().TimeoutCount > abandonAbove) {
                 for (qsizetype rest = k + 1; rest < params.size(); ++rest)
                     unread.append(ReadCommand(group, params[rest]));
@@ -161,15 +185,12 @@ QStringList SettingsTransfer::ReadGroup(int group) {
 
 void SettingsTransfer::ReadStatus() {
     LinkState& state = link_.state();
-    const QString reply = link_.SendCommand(QStringLiteral("STATUS"), kPrompt, kStatusTimeoutMs);
-    if (reply.contains(QLatin1String("STATUS"))) {
-        UnitStatus = FormatGeneral(toNumber(GetNthField(reply, QStringLiteral("\n"), 1)));
+    const UnitReply reply = vocabulary_.ask(QStringLiteral("STATUS"), kPrompt, kStatusTimeoutMs);
+    if (reply.done()) {
+        UnitStatus = FormatGeneral(toNumber(GetNthField(reply.reply, QStringLiteral("\n"), 1)));
         state.LastReadOK = true;
-    } else if (isFailure(reply)) {
+    } else if (reply.outcome != UnitOutcome::LinkClosed) {
         state.LastReadOK = true; // the status word stays what it was
-    } else if (reply.contains(kPrompt)) {
-        state.LastReadOK = true;
-        link_.Delay(5);
     } else {
         state.LastReadOK = false;
         link_.Delay(5);
@@ -187,34 +208,50 @@ void SettingsTransfer::ReadStatus() {
 // Writing
 
 bool SettingsTransfer::EditSetting(int group, int param, qint32 value) {
+    return Edit(group, param, value, EditKind::Transfer).done();
+}
+
+UnitReply SettingsTransfer::Edit(int group, int param, qint32 value, EditKind kind) {
     LinkState& state = link_.state();
+    UnitReply reply;
+    reply.command = EditCommand(group, param, value);
     // Three silent commands in a row: the unit is gone, so treat the link as closed from here on.
     if (state.TimeoutCount > 2) {
         state.TimeoutCount = 0;
         state.CommOpen = false;
-        return false;
+        return reply;
     }
-    if (!SettingsStore::contains(group, param))
-        return false; // the calibration group is never written from here
+    if (!SettingsStore::contains(group, param)) {
+        // The calibration group is never written from here.
+        reply.outcome = UnitOutcome::NotSent;
+        reply.reason = QStringLiteral("the settings store does not hold it");
+        return reply;
+    }
 
-    const int timeout = group == GroupVpf ? kVpfTimeoutMs : state.DefaultTimeout;
-    const QString command = EditCommand(group, param, value);
-    const QString reply = link_.SendCommand(command, kPrompt, timeout);
+    reply = vocabulary_.edit(group, param, value, kind);
     // The unit echoes what it took; the store follows the echo, not what was meant.
-    const std::optional<QString> echoed = CommandLink::EchoedValue(reply, command);
-    const bool taken = echoed.has_value();
-    if (taken)
-        store_.setRounded(group, param, toNumber(*echoed));
-    else if (isFailure(reply))
-        link_.ShowCommReturn(reply);
+    if (reply.done())
+        store_.setRounded(group, param, *reply.value);
+    else if (reply.outcome != UnitOutcome::LinkClosed || state.isCommOpen())
+        ShowRefusal(reply);
 
     if (group == GroupCnf && (param == 14 || param == 17))
         UpdateSensingRatio();
-    return taken;
+    return reply;
+}
+
+UnitReply SettingsTransfer::Operate(int group, int param, qint32 value) {
+    UnitReply reply = vocabulary_.operate(group, param, value);
+    if (reply.done() && SettingsStore::contains(group, param))
+        store_.setRounded(group, param, *reply.value);
+    else if (!reply.done() && reply.outcome != UnitOutcome::LinkClosed)
+        ShowRefusal(reply);
+    return reply;
 }
 
 void SettingsTransfer::UpdateSensingRatio() {
-    EditSetting(GroupCnt, 7, store_.SensingRatio());
+    if (!EditSetting(GroupCnt, 7, store_.SensingRatio()))
+        qCDebug(lcTransfer) << "sensing ratio not taken";
 }
 
 void SettingsTransfer::SendToUnit() {
@@ -299,35 +336,46 @@ void SettingsTransfer::SaveAllSettings() {
         prompts.messageBox(Connection::kNotOpenMessage, kUnitTitle, MsgIcon::Exclamation);
         return;
     }
-
     prompts.setBusyPointer(true);
     waitBox.setCaption(kSavingCaption);
     waitBox.show();
+    const UnitReply reply = SaveAll();
+    prompts.setBusyPointer(false);
+    waitBox.setCaption(WaitBoxState::kDefaultCaption);
+    waitBox.hide();
+    ShowSaveAllFailure(reply);
+}
+
+void SettingsTransfer::ShowSaveAllFailure(const UnitReply& reply) {
+    // A commit that did not happen must not look like one: the settings would be lost at the
+    // unit's next power cycle. A cancelled password was the person's own choice.
+    if (reply.done() || reply.outcome == UnitOutcome::NotSent)
+        return;
+    link_.prompts().messageBox(QStringLiteral("Communications return: ") + commReturnWord(reply) +
+                                   QStringLiteral("\r\n\r\n") + kNotSavedMessage,
+                               QStringLiteral("ERROR"), MsgIcon::Exclamation);
+}
+
+UnitReply SettingsTransfer::SaveAll() {
+    UnitReply reply;
+    reply.command = UnitVocabulary::kSaveAllCommand;
+    if (!link_.state().isCommOpen())
+        return reply;
 
     QString access = QueryAccessLevel(link_);
     link_.Delay(50);
     while (access != kGlobalAccess) {
         host_.ShowPasswordForm();
         if (program_.AccessLevel == kCancelAccess) {
-            waitBox.hide();
-            prompts.setBusyPointer(false);
-            return;
+            reply.outcome = UnitOutcome::NotSent;
+            reply.reason = QStringLiteral("the password was not given");
+            return reply;
         }
         access = QueryAccessLevel(link_);
     }
 
     ReadStatus();
-    const QString reply =
-        link_.SendCommand(kSaveAllCommand, kSaveAllReply, link_.state().DefaultTimeout);
-
-    prompts.setBusyPointer(false);
-    waitBox.setCaption(WaitBoxState::kDefaultCaption);
-    waitBox.hide();
-
-    // A commit that did not happen must not look like one: the settings would be lost at the
-    // unit's next power cycle.
-    if (isFailure(reply) || !reply.contains(kSaveAllReply))
-        link_.ShowCommReturn(reply);
+    return vocabulary_.saveAll();
 }
 
 QStringList SettingsTransfer::SendSettingsFile(int block) {
@@ -345,8 +393,8 @@ QStringList SettingsTransfer::SendSettingsFile(int block) {
 
     for (int param : b.params) {
         const qint32 value = store_.value(b.group, param);
-        if (!EditSetting(b.group, param, value))
-            refused.append(EditCommand(b.group, param, value));
+        if (const UnitReply reply = Edit(b.group, param, value, EditKind::Transfer); !reply.done())
+            refused.append(reply.describe());
         if (waitBox.progressVisible())
             waitBox.addProgress(b.progressStep);
     }

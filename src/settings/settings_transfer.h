@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/vb_bool.h"
+#include "settings/unit_vocabulary.h"
 
 #include <QObject>
 #include <QString>
@@ -32,6 +33,8 @@ public:
     // Reading. ReadSetting is true when the store holds the unit's value now: the reply carried
     // this read's own echo.
     bool ReadSetting(int group, int param);
+    // The same read with its outcome.
+    UnitReply Read(int group, int param);
     // The group's logon reads; returns the read commands whose value the store did not get
     // (refused, unanswered, or never sent because the unit stopped answering).
     QStringList ReadGroup(int group);
@@ -40,12 +43,29 @@ public:
     // Writing.
     // True when the unit took the edit and echoed the parameter's value (the store holds it now).
     bool EditSetting(int group, int param, qint32 value);
+    // The same edit with its outcome; an Entry is a value the person typed, checked as one.
+    // A failure is shown to the person either way.
+    UnitReply Edit(int group, int param, qint32 value, EditKind kind);
+    // One of the unit's commands (Raise, Lower, the mode switches).
+    UnitReply Operate(int group, int param, qint32 value);
+    // "Communications return: ERROR" (or TIMEOUT), then which command and why.
+    void ShowRefusal(const UnitReply& reply);
+    UnitVocabulary& vocabulary() { return vocabulary_; }
     void UpdateSensingRatio();
     void SendToUnit();
     void SendScreenSettings();
     void StoreFieldOffline(int fieldNumber, const QString& text);
+    // The person's Save all: the wait box, the commit, and what went wrong told.
     void SaveAllSettings();
-    // One block of a loaded settings file; returns the edit commands the unit did not take.
+    // The commit itself (access asked for first, then the status word, then "Save all"): done
+    // only when the unit confirmed it. Nothing is shown.
+    UnitReply SaveAll();
+    // The message for a commit that did not happen: the settings are in the unit's working
+    // memory but not saved.
+    void ShowSaveAllFailure(const UnitReply& reply);
+    static const QString kNotSavedMessage;
+    // One block of a loaded settings file; returns the edits the unit did not take, each with
+    // its reason.
     QStringList SendSettingsFile(int block);
     // Whether SendSettingsFile writes this parameter in one of its blocks.
     static bool SentWithSettingsFile(int group, int param);
@@ -74,14 +94,14 @@ private:
     // One read command for the group's parameter; stores the value (divided by divisor first)
     // when the reply carries the command's own echo, and tells whether it did. The reply goes to
     // *reply.
-    bool readIntoStore(int group, int param, int divisor, QString* reply);
-    // "Communications return: " + reply, titled "ERROR".
+    UnitReply readIntoStore(int group, int param, int divisor);
 
     CommandLink& link_;
     SettingsStore& store_;
     ProgramState& program_;
     ShellControls& controls_;
     ShellHost& host_;
+    UnitVocabulary vocabulary_;
     std::array<Sender, 6> senders_;
     std::array<Preparation, 6> preparations_;
     std::function<void()> stopMetering_;

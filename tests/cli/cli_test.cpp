@@ -129,9 +129,9 @@ private slots:
             << args("--port /dev/zvr-no-such-port save") << zvr << 0 << 3 << "does not exist";
         QTest::newRow("value out of the unit's limits")
             << args("--port %PORT% set set 14 -99999") << zvr << 0 << 1
-            << "refused 'Edit set 14=-99999'";
-        QTest::newRow("unit rejects the read")
-            << args("--port %PORT% get set 2") << zvr << 2 << 1 << "refused 'Read set 2='";
+            << "outside the limits the ZVR-100 accepts (-1 to 1); nothing was sent";
+        QTest::newRow("unit rejects the read") << args("--port %PORT% get set 2") << zvr << 2 << 1
+                                               << "Read set 2=: the ZVR-100 refused it (?)";
         QTest::newRow("wrong password")
             << args("--port %PORT% get set 2") << "nope" << 0 << 1 << "password was not accepted";
         QTest::newRow("no password, no terminal")

@@ -50,6 +50,19 @@ QString msg(const QString& reply) {
     return QStringLiteral("Communications return: ") + reply;
 }
 
+// The message for a failed command: the usual first line, then which command and why.
+QString msg(const QString& reply, const QString& detail) {
+    return msg(reply) + QStringLiteral("\r\n\r\n") + detail;
+}
+
+// The first line of each message shown.
+QStringList heads(const QStringList& texts) {
+    QStringList out;
+    for (const QString& text : texts)
+        out << text.section(QLatin1Char('\r'), 0, 0);
+    return out;
+}
+
 const QString kNotOpen = QStringLiteral("Comm Port is not open!   Please logon the ZVR-100.");
 
 } // namespace
@@ -207,7 +220,9 @@ private slots:
         rejectAll();
         transfer->ReadGroup(GroupLim);
         QCOMPARE(unit->commandTexts().size(), 7);
-        QCOMPARE(prompts.texts(), QStringList(7, msg(QStringLiteral("ERROR"))));
+        QCOMPARE(heads(prompts.texts()), QStringList(7, msg(QStringLiteral("ERROR"))));
+        QCOMPARE(prompts.texts().first(),
+                 msg("ERROR", QStringLiteral("Read lim 2=: the ZVR-100 refused it (?)")));
         QCOMPARE(titles(), QStringList(7, QStringLiteral("ERROR")));
         QCOMPARE(prompts.messages.first().icon, MsgIcon::Exclamation);
         QCOMPARE(store->value(GroupLim, 2), 1500);
@@ -225,7 +240,9 @@ private slots:
         linkState.DefaultTimeout = 150;
         silence();
         transfer->ReadGroup(group);
-        QCOMPARE(prompts.texts(), QStringList(expectedReads, msg(QStringLiteral("TIMEOUT"))));
+        QCOMPARE(heads(prompts.texts()),
+                 QStringList(expectedReads, msg(QStringLiteral("TIMEOUT"))));
+        QVERIFY(prompts.texts().first().endsWith(QStringLiteral("the ZVR-100 did not answer")));
         QTRY_COMPARE_WITH_TIMEOUT(unit->commandTexts().size(), expectedReads, 2000);
         QCOMPARE(unit->commandTexts().first(), SettingsTransfer::ReadCommand(group, 2));
     }
@@ -296,8 +313,12 @@ private slots:
             << 3 << 14 << -1000 << QStringList{"Edit set 14=-1000"} << -1000 << QStringList{};
         QTest::newRow("vpf") << 8 << 6 << 250 << QStringList{"Edit vpf 6=250"} << 250
                              << QStringList{};
-        QTest::newRow("rejected: store kept") << 3 << 14 << 5000 << QStringList{"Edit set 14=5000"}
-                                              << 1000 << QStringList{msg("ERROR")};
+        // Outside the catalogue's limits: refused before anything reaches the unit, the range
+        // named.
+        QTest::newRow("outside the limits: not sent, store kept")
+            << 3 << 14 << 5000 << QStringList{} << 1000
+            << QStringList{msg("ERROR", "Edit set 14=5000: not sent, PF set-point (set 14) 5 is "
+                                        "outside the limits the ZVR-100 accepts (-1 to 1)")};
         QTest::newRow("gen PT ratio updates the sensing ratio")
             << 1 << 14 << 200 << QStringList{"Edit cnf 14=200", "Edit cnt 7=5000"} << 200
             << QStringList{};
@@ -336,7 +357,8 @@ private slots:
         silence();
         for (int i = 0; i < 3; ++i)
             transfer->EditSetting(GroupSet, 2, 1210);
-        QCOMPARE(prompts.texts(), QStringList(3, msg(QStringLiteral("TIMEOUT"))));
+        QCOMPARE(prompts.texts(),
+                 QStringList(3, msg("TIMEOUT", "Edit set 2=1210: the ZVR-100 did not answer")));
         QVERIFY(linkState.isCommOpen());
         QCOMPARE(linkState.TimeoutCount, qint16(3));
         QTRY_COMPARE_WITH_TIMEOUT(unit->commandTexts().size(), 3, 2000);
@@ -529,7 +551,7 @@ private slots:
         else
             silence();
         transfer->SaveAllSettings();
-        QCOMPARE(prompts.texts(), QStringList{msg(reply)});
+        QCOMPARE(prompts.texts(), QStringList{msg(reply, SettingsTransfer::kNotSavedMessage)});
         QCOMPARE(titles(), QStringList{QStringLiteral("ERROR")});
         QCOMPARE(prompts.messages.first().icon, MsgIcon::Exclamation);
         QTRY_COMPARE_WITH_TIMEOUT(unit->commandTexts().size(), 3, 2000);
@@ -604,7 +626,7 @@ private slots:
         rejectAll();
         transfer->SendSettingsFile(8);
         QCOMPARE(unit->commandTexts().size(), 4);
-        QCOMPARE(prompts.texts(), QStringList(4, msg(QStringLiteral("ERROR"))));
+        QCOMPARE(heads(prompts.texts()), QStringList(4, msg(QStringLiteral("ERROR"))));
     }
 };
 
