@@ -117,7 +117,31 @@ void FirmwareUpload::UploadEmbeddedSoftware() {
                            kTitle, MsgIcon::Exclamation);
         return;
     }
+    // A user setting the restore cannot send back would be lost to the loader's factory reset:
+    // stop while nothing is lost yet, and name each one.
+    if (const QStringList outside = settingsOutsideRestoreLimits(); !outside.isEmpty()) {
+        prompts.messageBox(kOutsideRestoreLimits.arg(outside.join(QLatin1Char('\n'))), kTitle,
+                           MsgIcon::Exclamation);
+        return;
+    }
     runLoader();
+}
+
+QStringList FirmwareUpload::settingsOutsideRestoreLimits() const {
+    QStringList lines;
+    for (int g = 1; g <= kLastUserGroup; ++g) {
+        for (int p : SettingRanges::userSettings(g)) {
+            const RangeValue& r = ranges_.at(g, p);
+            if (!r.read || r.inRange())
+                continue;
+            lines << QStringLiteral("%1  %2  (the restore takes %3 %4 %5)")
+                         .arg(SettingRanges::readCommand(g, p), FormatGeneral(r.value),
+                              FormatGeneral(r.min),
+                              r.endsOnly ? QStringLiteral("or") : QStringLiteral("to"),
+                              FormatGeneral(r.max));
+        }
+    }
+    return lines;
 }
 
 void FirmwareUpload::runLoader() {

@@ -58,6 +58,11 @@ public:
         "The ZVR-100 gave no value for \"%1\". A setting that cannot be read cannot be sent "
         "back after the loader, so the upload was stopped before the loader started; the unit is "
         "unchanged.");
+    static inline const QString kOutsideRestoreLimits = QStringLiteral(
+        "These settings of the ZVR-100 are outside the limits the upload can send back after the "
+        "loader, which would leave them at factory values:\n\n%1\n\nThe upload was stopped "
+        "before the loader started; the unit is unchanged. Bring them within those limits (and "
+        "save them with Save all), then upload again.");
     static inline const QString kLoaderFailed = QStringLiteral(
         "The embedded software loader did not finish normally (%1). Nothing more was sent to the "
         "ZVR-100: its settings were not reset or sent back, and it is left as the loader left "
@@ -206,6 +211,8 @@ private:
     bool verifyRestore(const SettingRanges& saved);
     void closePort();
     void runLoader();
+    // One line per user setting read before the loader that the restore could not send back.
+    QStringList settingsOutsideRestoreLimits() const;
     // "SAVE ALL"; true only when the unit confirmed it.
     bool saveAll();
     QString backupPlace() const;

@@ -120,9 +120,10 @@ void MeteringPoll::PollMetering() {
             emit recordDecoded(values);
         }
 
-        // A reply that ended but is not a record counts as a failed record, as silence does.
+        // A whole reply of the wrong shape is a failed record from a unit that answers, as an
+        // error reply is: not shown, not kept, and not taken for a lost link.
         state_.NoDataCount = wellFormed                ? qint16(0)
-                             : reply.contains(kPrompt) ? qint16(state_.NoDataCount + 1)
+                             : reply.contains(kPrompt) ? qint16(1)
                                                        : NextNoDataCount(state_.NoDataCount, reply);
         // Metering keeps its own count; the link's three-time-out warning is not for it.
         if (link.TimeoutCount == 1)

@@ -249,27 +249,27 @@ private slots:
         QCOMPARE(unit->value(1, 10), 3);
     }
 
-    // reg 11 reading 2200 twice: no user setting goes back (the unit keeps its defaults), but
-    // the style and calibration values do.
-    void userSettingOutOfRangeKeepsTheDefaults() {
+    // reg 11 reading 2200 twice: the restore could not send it back, so the loader's reset
+    // would lose it. The upload stops before the loader, naming it; nothing is sent.
+    void userSettingOutsideTheRestoreLimitsStopsBeforeTheLoader() {
         startUnit([](sim::SimulatedUnit& u) {
             u.setValue(6, 11, 2200);
             u.setValue(1, 11, 2400);
-            u.setValue(9, 2, 600);
         });
         upload->UploadEmbeddedSoftware();
 
-        QVERIFY(loaderRan());
-        QVERIFY(prompts.texts().contains(FirmwareUpload::kUserSettingsOutOfRange));
-        QStringList expected{QStringLiteral("DEFAULT ALL"), QStringLiteral("SAVE ALL"),
-                             QStringLiteral("gf-ver")};
-        for (int p : kStyleSettings)
-            expected << edit(1, p, unit->value(1, p));
-        expected << calibrationEdits() << QStringLiteral("SAVE ALL");
-        verifyAfterLoader(expected);
-        QCOMPARE(unit->value(1, 11), 1200);
-        QCOMPARE(unit->value(6, 11), 2100);
-        QCOMPARE(unit->value(9, 2), 600);
+        QVERIFY(!loaderRan());
+        QVERIFY(!log().contains(QStringLiteral("DEFAULT ALL")));
+        for (const QString& command : log())
+            QVERIFY2(!command.startsWith(QLatin1String("EDIT")), qPrintable(command));
+        const QString text = prompts.texts().last();
+        QVERIFY2(text.startsWith(FirmwareUpload::kOutsideRestoreLimits.section(u'%', 0, 0)),
+                 qPrintable(text));
+        QVERIFY2(text.contains(u"READ REG 11=  2200  (the restore takes 100 to 2100)"_s),
+                 qPrintable(text));
+        QCOMPARE(unit->value(6, 11), 2200);
+        QCOMPARE(unit->value(1, 11), 2400);
+        verifyLinkClosed();
     }
 
     // Out of range on the first read and inside on the second: taken as read the second time.
@@ -438,6 +438,10 @@ private slots:
         QTest::newRow("silent from the first restore edit")
             << "silent edits" << upTo(FirmwareUpload::kRestoreIncomplete, "%1") << true << true
             << true;
+        // Read back now, working memory matches without a commit: not a success.
+        QTest::newRow("? to SAVE ALL after the restore")
+            << "reject save" << upTo(FirmwareUpload::kUploadNotSaved, "%1") << true << true
+            << true;
         QTest::newRow("normal upload")
             << "" << upTo(FirmwareUpload::kFinished, "%1") << false << true << true;
     }
@@ -453,6 +457,8 @@ private slots:
             u.setValue(9, 2, 600);
             if (fault == QLatin1String("reject cal"))
                 u.setFaults(sim::Faults{.reject = {QStringLiteral("READ CAL")}});
+            if (fault == QLatin1String("reject save"))
+                u.setFaults(sim::Faults{.reject = {QStringLiteral("SAVE ALL")}});
             if (fault.endsWith(QLatin1String("edits")))
                 u.setCommandHook(
                     [&u, fault, installed = std::make_shared<bool>(false)](const sim::LogEntry& e) {

@@ -185,6 +185,97 @@ private slots:
         QVERIFY(state.LastReadOK);
     }
 
+    // Every way an exchange can end, as the one vocabulary reports it and the store takes it:
+    // only a reply with this command's own echo and a number is a value; everything else
+    // leaves the store as it was and says why.
+    void vocabularyOutcomes_data() {
+        QTest::addColumn<QString>("kind"); // read / edit
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<qint32>("stored");
+        const auto row = [](const char* name, const char* kind, const char* reply, bool open,
+                            UnitOutcome outcome, qint32 stored) {
+            QTest::newRow(name) << QString::fromLatin1(kind) << QString::fromLatin1(reply) << open
+                                << int(outcome) << stored;
+        };
+        row("read: done", "read", "Read cnt 8=100\r\n>", true, UnitOutcome::Done, 100);
+        row("read: refused", "read", "Read cnt 8=\r\n?\r\n>", true, UnitOutcome::Refused, 7);
+        row("read: silence", "read", "", true, UnitOutcome::NoAnswer, 7);
+        row("read: noise", "read", "\x85#\r\n>", true, UnitOutcome::NoEcho, 7);
+        row("read: another read's answer", "read", "Read cnt 18=100\r\n>", true,
+            UnitOutcome::NoEcho, 7);
+        row("read: link closed", "read", "Read cnt 8=100\r\n>", false, UnitOutcome::LinkClosed, 7);
+        // A garbled value is a failed read, never a 0 in the store.
+        for (const char* garbled : {"y", "##z@", "1#00", "-", ""}) {
+            const QByteArray name = QByteArray("read: value '") + garbled + "'";
+            const QByteArray reply = QByteArray("Read cnt 8=") + garbled + "\r\n>";
+            row(name.constData(), "read", reply.constData(), true, UnitOutcome::NoEcho, 7);
+        }
+        row("edit: done", "edit", "Edit cnt 8=50\r\n>", true, UnitOutcome::Done, 50);
+        // One echo rule: "Edit cnt 8=5" is not answered by "Edit cnt 8=50".
+        row("edit: echo of another value", "edit", "Edit cnt 8=50\r\n>", true, UnitOutcome::NoEcho,
+            7);
+        row("edit: refused", "edit", "Edit cnt 8=5\r\n?\r\n>", true, UnitOutcome::Refused, 7);
+    }
+    void vocabularyOutcomes() {
+        QFETCH(QString, kind);
+        QFETCH(QString, reply);
+        QFETCH(bool, open);
+        QFETCH(int, outcome);
+        QFETCH(qint32, stored);
+        CannedPort canned;
+        canned.reply = reply;
+        LinkState state;
+        state.CommOpen = open;
+        state.DefaultTimeout = 50;
+        CommandLink cannedLink(canned, state, prompts);
+        SettingsTransfer t(cannedLink, *store, *program, *controls, host);
+        store->setValue(GroupCnt, 8, 7);
+        const bool edit = kind == QLatin1String("edit");
+        const qint32 value = QTest::currentDataTag() == QByteArray("edit: done") ? 50 : 5;
+        const UnitReply got =
+            edit ? t.Edit(GroupCnt, 8, value, EditKind::Entry) : t.Read(GroupCnt, 8);
+        QCOMPARE(int(got.outcome), outcome);
+        QCOMPARE(store->value(GroupCnt, 8), stored);
+        QCOMPARE(got.done(), outcome == int(UnitOutcome::Done));
+        QVERIFY(!got.describe().isEmpty());
+    }
+
+    // Refused before anything is sent: the unit's commands, read-only and derived values, and
+    // values outside the limits the unit accepts. Nothing reaches the unit.
+    void vocabularyChecksBeforeSending_data() {
+        QTest::addColumn<int>("group");
+        QTest::addColumn<int>("param");
+        QTest::addColumn<qint32>("value");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a command") << 2 << 15 << 1 << "one of the unit's commands";
+        QTest::newRow("read-only") << 1 << 10 << 5 << "fixed by the unit's hardware";
+        QTest::newRow("derived") << 3 << 3 << 110 << "derived from other settings";
+        QTest::newRow("above the limits") << 7 << 12 << 130 << "(105 to 120)";
+        QTest::newRow("below the limits") << 7 << 12 << 100 << "(105 to 120)";
+        // A file send may write the sensing current, but only one of its two values.
+        QTest::newRow("transfer: not one of the two values") << 1 << 10 << 3 << "(1 or 5)";
+    }
+    void vocabularyChecksBeforeSending() {
+        QFETCH(int, group);
+        QFETCH(int, param);
+        QFETCH(qint32, value);
+        QFETCH(QString, reason);
+        const bool entry = !QByteArray(QTest::currentDataTag()).startsWith("transfer");
+        const UnitReply got =
+            transfer->Edit(group, param, value, entry ? EditKind::Entry : EditKind::Transfer);
+        QCOMPARE(got.outcome, UnitOutcome::NotSent);
+        QVERIFY2(got.reason.contains(reason), qPrintable(got.reason));
+        QVERIFY(unit->commandTexts().isEmpty());
+        // A command goes through its own verb, and only a command does.
+        if (group == 2 && param == 15) {
+            QVERIFY(transfer->Operate(group, param, value).done());
+            QCOMPARE(unit->commandTexts(), QStringList{QStringLiteral("Edit sys 15=1")});
+            QCOMPARE(transfer->Operate(GroupCnt, 3, 150).outcome, UnitOutcome::NotSent);
+        }
+    }
+
     void readGroupCnfSkipsUnreadParameters() {
         transfer->ReadGroup(GroupCnf);
         QStringList expected;

@@ -33,8 +33,12 @@ void isolateUserFolders() {
 
 int runRegisteredTests(int argc, char** argv) {
     int failures = 0;
+    // ZVR_TEST_CLASS=Name runs one class of the program (for working on it; ctest runs all).
+    const QByteArray only = qgetenv("ZVR_TEST_CLASS");
     for (const auto& factory : registeredTests()) {
         const std::unique_ptr<QObject> test = factory();
+        if (!only.isEmpty() && !QByteArray(test->metaObject()->className()).endsWith(only))
+            continue;
         failures += QTest::qExec(test.get(), argc, argv);
     }
     return failures;
