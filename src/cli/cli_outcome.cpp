@@ -1,6 +1,5 @@
 #include "cli/cli_outcome.h"
 
-#include "link/command_link.h"
 #include "link/connection.h"
 #include "link/serial_port.h"
 #include "settings/unit_vocabulary.h"
@@ -53,13 +52,10 @@ void CliOutcome::noteMessage(const QString& text, const QString& title) {
         record(ExitLinkFailure, text, true);
         return;
     }
-    // A failed exchange: "Communications return: " and the reply.
-    if (title == QLatin1String("ERROR")) {
-        if (text.contains(CommandLink::kTimeout))
-            record(ExitLinkFailure, QStringLiteral("no answer from the unit (%1)").arg(text), true);
-        else
-            record(ExitRefused, QStringLiteral("the unit refused a command (%1)").arg(text), true);
-    }
+    // Failed reads, edits and commits arrive typed (fail(UnitReply)); a failed exchange outside
+    // them (the identification at logon) still ends the run as failed.
+    if (title == QLatin1String("ERROR"))
+        record(ExitRefused, QStringLiteral("a command failed (%1)").arg(text.simplified()), true);
 }
 
 } // namespace zvr::cli

@@ -1,6 +1,7 @@
 #include "firmware/setting_ranges.h"
 
 #include "settings/parameter_catalogue.h"
+#include "settings/unit_vocabulary.h"
 
 #include <QtGlobal>
 
@@ -28,7 +29,7 @@ QString SettingRanges::readCommand(int group) {
 }
 
 QString SettingRanges::readCommand(int group, int param) {
-    return readCommand(group) + QString::number(param) + QLatin1Char('=');
+    return UnitVocabulary::ReadCommand(group, param, Wording::Upload);
 }
 
 bool SettingRanges::isRestored(int group, int param) {

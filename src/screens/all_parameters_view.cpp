@@ -341,11 +341,12 @@ bool AllParametersView::enterRaw(const ParameterInfo& p, const QString& text) {
     if (program_.linkState.isCommOpen()) {
         program_.prompts.setBusyPointer(true);
         program_.controls.change([](ShellControls::State& s) { s.btnEepromEnabled = true; });
-        program_.transfer.EditSetting(p.group, p.param, *raw);
+        // A failure was told; the row goes on showing what the unit holds.
+        const bool taken = program_.transfer.Edit(p.group, p.param, *raw, EditKind::Entry).done();
         program_.prompts.setBusyPointer(false);
-    } else {
-        program_.store.setValue(p.group, p.param, *raw);
+        return taken;
     }
+    program_.store.setValue(p.group, p.param, *raw);
     return true;
 }
 

@@ -9,6 +9,8 @@
 #include "screens/step_test_samples.h"
 #include "settings/field_edit_adapter.h"
 #include "settings/setting_groups.h"
+#include "settings/settings_transfer.h"
+#include "settings/unit_vocabulary.h"
 
 #include <QCheckBox>
 #include <QDial>
@@ -476,14 +478,21 @@ void AnalysisScreen::sendSetpoint(int t) {
     const std::optional<qint16> raw = RoundHalfEvenToInt16(setpoint * ti.scale);
     if (!raw)
         return; // a value the unit's 16-bit parameter cannot hold; the boxes never allow it
-    const QString command = QStringLiteral("EDIT SET %1=%2").arg(ti.param).arg(FormatGeneral(*raw));
     const double target = plotTarget(t, setpoint);
     StopMetering();
     logs_[static_cast<size_t>(t)].addStep(poll_.Now(), target);
-    lastCommand_ = command;
-    lastReply_ = program_.link.SendCommand(command, kPrompt, program_.linkState.DefaultTimeout);
+    // "EDIT SET 2=1224": the set-point step goes through the unit's vocabulary, checked first.
+    const UnitReply reply = program_.transfer.vocabulary().edit(GroupSet, ti.param, *raw,
+                                                                EditKind::Entry, Wording::Upload);
+    lastCommand_ = reply.command;
+    lastReply_ = reply.reply;
+    // The store follows what the unit took, so every other view shows the set-point in force.
+    if (reply.done())
+        program_.store.setRounded(GroupSet, ti.param, *reply.value);
     StartMetering();
     plots_[static_cast<size_t>(t)]->refresh();
+    if (!reply.done())
+        program_.transfer.ShowRefusal(reply);
 }
 
 void AnalysisScreen::ReturnToNominal(int caller) {

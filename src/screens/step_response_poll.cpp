@@ -158,21 +158,31 @@ void StepResponsePoll::PollStepResponse() {
         if (onAnalysisScreen())
             program_.controls.change([](ShellControls::State& s) { s.screenBarEnabled = true; });
 
-        QString reply;
+        ExchangeResult result;
         {
             const CommandLink::LineHold record =
                 program_.link.HoldLine(CommandLink::LineUse::Operation);
-            reply = program_.link.SendMeteringCommand(kPcet, kPrompt, link.DefaultTimeout);
+            result = program_.link.TransactMetering(kPcet, kPrompt, link.DefaultTimeout);
         }
-        qCDebug(lcAnalysis).noquote() << "PCET" << reply.size() << "characters";
+        qCDebug(lcAnalysis).noquote() << "PCET" << result.reply.size() << "characters";
 
-        if (reply.contains(kPrompt)) {
-            decode(reply);
-            state.NoDataCount = 0;
-        } else if (reply.contains(CommandLink::kError)) {
+        switch (result.status) {
+        case ExchangeStatus::Answered:
+            if (result.reply.contains(kPrompt)) {
+                decode(result.reply);
+                state.NoDataCount = 0;
+            }
+            break;
+        case ExchangeStatus::Refused:
+            // The unit answers: an error is not a lost link.
             state.NoDataCount = 1;
-        } else if (reply.contains(CommandLink::kTimeout)) {
-            state.NoDataCount = static_cast<qint16>(state.NoDataCount + 1);
+            break;
+        case ExchangeStatus::NoAnswer:
+        case ExchangeStatus::NoEcho:
+        case ExchangeStatus::LinkClosed:
+            if (result.status != ExchangeStatus::LinkClosed || result.portLost)
+                state.NoDataCount = static_cast<qint16>(state.NoDataCount + 1);
+            break;
         }
         if (link.TimeoutCount == 1)
             link.TimeoutCount = 0;

@@ -6,6 +6,7 @@
 #include "settings/input_validation.h"
 #include "settings/setting_groups.h"
 #include "settings/settings_store.h"
+#include "settings/unit_vocabulary.h"
 
 #include <QStringList>
 
@@ -89,26 +90,23 @@ void ParameterTableModel::setCalibrationValue(int param, std::optional<double> v
 }
 
 QString ParameterTableModel::CalibrationReadCommand(int param) {
-    return QStringLiteral("READ %1 %2=")
-        .arg(ParameterCatalogue::group(kCalibrationGroup)->uploadCode)
-        .arg(param);
+    return UnitVocabulary::ReadCommand(kCalibrationGroup, param, Wording::Upload);
 }
 
 bool ParameterTableModel::ReadCalibration(CommandLink& link) {
     const int count = ParameterCatalogue::group(kCalibrationGroup)->unitSize;
     bool all = true;
     for (int param = 1; param <= count; ++param) {
-        const QString command = CalibrationReadCommand(param);
-        const QString reply =
-            link.SendCommand(command, QStringLiteral(">"), link.state().DefaultTimeout);
-        if (const std::optional<QString> text = CommandLink::EchoedValue(reply, command)) {
-            // The unit writes its numbers with ".", whatever the person's separator.
-            setCalibrationValue(param, ToNumber(*text, QLatin1Char('.')));
+        // "READ CAL 1=": the unit writes its numbers with ".", whatever the person's separator.
+        const UnitReply reply =
+            UnitVocabulary(link).read(kCalibrationGroup, param, Wording::Upload);
+        if (reply.done()) {
+            setCalibrationValue(param, *reply.value);
             continue;
         }
         all = false;
         setCalibrationValue(param, std::nullopt);
-        if (reply.isEmpty() || reply == CommandLink::kTimeout) {
+        if (reply.linkFailed()) {
             // Silence: what is left stays blank rather than costing a time-out each.
             for (int rest = param + 1; rest <= count; ++rest)
                 setCalibrationValue(rest, std::nullopt);

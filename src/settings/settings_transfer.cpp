@@ -105,6 +105,7 @@ QString SettingsTransfer::EditCommand(int group, int param, qint32 value) {
 void SettingsTransfer::ShowRefusal(const UnitReply& reply) {
     if (reply.done())
         return;
+    emit exchangeFailed(reply);
     // The usual text first, then which command it was and why.
     link_.prompts().messageBox(QStringLiteral("Communications return: ") + commReturnWord(reply) +
                                    QStringLiteral("\r\n\r\n") + reply.describe(),
@@ -351,6 +352,7 @@ void SettingsTransfer::ShowSaveAllFailure(const UnitReply& reply) {
     // unit's next power cycle. A cancelled password was the person's own choice.
     if (reply.done() || reply.outcome == UnitOutcome::NotSent)
         return;
+    emit exchangeFailed(reply);
     link_.prompts().messageBox(QStringLiteral("Communications return: ") + commReturnWord(reply) +
                                    QStringLiteral("\r\n\r\n") + kNotSavedMessage,
                                QStringLiteral("ERROR"), MsgIcon::Exclamation);

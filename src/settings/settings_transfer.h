@@ -84,6 +84,12 @@ public:
     // Stops the metering poll when SendToUnit finds the link closed (the metering screen sets it).
     void setStopMetering(std::function<void()> stop);
 
+signals:
+    // A read, edit, command or Save all failed and the person was told (the command line's
+    // exit code follows these, not the message's words).
+    void exchangeFailed(const zvr::UnitReply& reply);
+
+public:
     // The unit's status word as the last STATUS gave it, and whether it holds an alarm.
     QString UnitStatus;
     VbBool AlarmActive;

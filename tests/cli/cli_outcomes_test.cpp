@@ -91,7 +91,7 @@ private slots:
             << write << "no backup folder" << 4 << "the file was not sent"
             << "no";
         QTest::newRow("write / ? to Save all")
-            << write << "reject Save all" << 1 << "Save all was not confirmed"
+            << write << "reject Save all" << 1 << "did not confirm Save all"
             << "working";
 
         QTest::newRow("set / done") << QStringList{"set", "cnt", "3", "150"} << "" << 0 << ""
