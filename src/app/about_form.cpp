@@ -1,6 +1,6 @@
 #include "app/about_form.h"
 
-#include "app/maker_info.h"
+#include "common/maker_info.h"
 #include "common/program_state.h"
 #include "common/program_version.h"
 #include "common/shell_controls.h"

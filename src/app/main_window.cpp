@@ -777,7 +777,7 @@ void MainWindow::toggleMeteringFromMenu() {
 }
 
 void MainWindow::getFromZvr() {
-    program_->connection.ReadAllSettings();
+    program_->reader.ReadAllSettings();
     ShowActiveScreen();
 }
 

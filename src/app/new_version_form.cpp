@@ -1,6 +1,6 @@
 #include "app/new_version_form.h"
 
-#include "app/maker_info.h"
+#include "common/maker_info.h"
 #include "common/program_state.h"
 
 #include <QFontMetrics>

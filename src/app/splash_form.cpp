@@ -1,6 +1,6 @@
 #include "app/splash_form.h"
 
-#include "app/maker_info.h"
+#include "common/maker_info.h"
 #include "common/program_version.h"
 
 #include <QFrame>

@@ -98,7 +98,7 @@ bool CliSession::logOn(bool wholeRead) {
         return false;
     }
     if (wholeRead) {
-        p.connection.ReadAllSettings();
+        p.reader.ReadAllSettings();
         if (!p.linkState.isCommOpen()) {
             outcome_.fail(ExitLinkFailure,
                           QStringLiteral("the unit stopped answering during the settings read"));
@@ -106,7 +106,7 @@ bool CliSession::logOn(bool wholeRead) {
         }
         // The window reads the field type as it shows System configuration after the logon;
         // the whole-unit read leaves it out.
-        QStringList unread = p.connection.unreadSettings();
+        QStringList unread = p.reader.unreadSettings();
         if (!p.transfer.ReadSetting(GroupCnf, kFieldTypeParam))
             unread.append(SettingsTransfer::ReadCommand(GroupCnf, kFieldTypeParam));
         if (!p.linkState.isCommOpen()) {

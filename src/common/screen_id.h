@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 namespace zvr {
@@ -19,5 +20,9 @@ constexpr int kScreenCount = 6;
 constexpr qint16 screenNumber(Screen screen) {
     return static_cast<qint16>(screen);
 }
+
+// The screens' captions by number: "System Configuration" .. "Metering, Operation and Alarms";
+// empty for any other number. The screens show them, and so do the views that name a screen.
+QString ScreenCaption(int n);
 
 } // namespace zvr

@@ -1,6 +1,6 @@
 #include "files/differences_view.h"
 
-#include "screens/screen_form.h"
+#include "common/screen_id.h"
 #include "settings/setting_groups.h"
 
 #include <QDialogButtonBox>

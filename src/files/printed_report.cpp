@@ -1,6 +1,6 @@
 #include "files/printed_report.h"
 
-#include "app/qt_user_prompts.h"
+#include "files/file_dialog.h"
 #include "files/settings_file_commands.h"
 #include "files/user_print_box.h"
 

@@ -1,6 +1,6 @@
 #include "firmware/settings_error_form.h"
 
-#include "app/maker_info.h"
+#include "common/maker_info.h"
 
 #include <QLabel>
 #include <QPushButton>

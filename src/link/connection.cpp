@@ -11,9 +11,6 @@
 #include "link/port_setting.h"
 #include "link/serial_port.h"
 #include "link/unit_queries.h"
-#include "settings/setting_groups.h"
-#include "settings/settings_store.h"
-#include "settings/settings_transfer.h"
 
 #include <QLoggingCategory>
 
@@ -25,20 +22,14 @@ namespace {
 const QString kZvrTitle = QStringLiteral("ZVR-100");
 const QString kCommErrorTitle = QStringLiteral("Communication Error");
 const QString kClosedTitle = QStringLiteral("Comm Closed");
-const QString kReadingCaption = QStringLiteral("Reading from ZVR-100");
 const QString kEnableMeteringCaption = QStringLiteral("&Enable Metering");
-// Every group read adds this much; the end adds kReadEndStep.
-constexpr int kReadGroupStep = 14;
-constexpr int kReadEndStep = 9;
 constexpr int kMeteringScreen = screenNumber(Screen::Metering);
 constexpr int kAnalysisScreen = screenNumber(Screen::Analysis);
 } // namespace
 
-Connection::Connection(CommandLink& link, SettingsStore& store, ProgramState& program,
-                       ShellControls& controls, SettingsTransfer& transfer, ShellHost& host,
-                       QObject* parent)
-    : QObject(parent), link_(link), store_(store), program_(program), controls_(controls),
-      transfer_(transfer), host_(host) {
+Connection::Connection(CommandLink& link, ProgramState& program, ShellControls& controls,
+                       ShellHost& host, QObject* parent)
+    : QObject(parent), link_(link), program_(program), controls_(controls), host_(host) {
     // Handled once the sequence that noticed it has given the line back, never inside it.
     connect(
         &link_, &CommandLink::portLost, this,
@@ -51,6 +42,10 @@ Connection::Connection(CommandLink& link, SettingsStore& store, ProgramState& pr
 
 void Connection::setPollingHooks(PollingHooks hooks) {
     hooks_ = std::move(hooks);
+}
+
+void Connection::setSettingsHooks(SettingsHooks hooks) {
+    settingsHooks_ = std::move(hooks);
 }
 
 void Connection::setProbeRates(const QStringList& rates) {
@@ -77,7 +72,8 @@ void Connection::OpenLink() {
     } else {
         controls_.change([](ShellControls::State& s) { s.bootLoadEnabled = false; });
         prompts.waitBox().show();
-        ReadAllSettings();
+        if (settingsHooks_.ReadAllSettings)
+            settingsHooks_.ReadAllSettings();
     }
 
     prompts.setBusyPointer(false);
@@ -235,78 +231,6 @@ void Connection::IdentifyUnit() {
     }
 }
 
-void Connection::ReadAllSettings() {
-    UserPrompts& prompts = link_.prompts();
-    WaitBoxState& wait = prompts.waitBox();
-    unread_.clear();
-    for (int group = kFirstGroup; group <= kGroupCount; ++group)
-        for (int param : settingGroup(group).logonReads)
-            unread_.append(SettingsTransfer::ReadCommand(group, param));
-    if (!link_.state().isCommOpen()) {
-        controls_.SetCommMenus(QStringLiteral("False"));
-        prompts.messageBox(kNotOpenMessage, kZvrTitle, MsgIcon::Exclamation);
-        if (program_.MeteringActive) {
-            if (hooks_.EnableMeterDisplay)
-                hooks_.EnableMeterDisplay(false);
-            program_.MeteringActive = false;
-        }
-        return;
-    }
-    if (program_.MeteringActive) {
-        prompts.messageBox(QStringLiteral("Use pull-down menu Metering to Disable Metering."),
-                           kZvrTitle);
-        return;
-    }
-
-    controls_.change([](ShellControls::State& s) { s.screenBarEnabled = false; });
-    wait.setCaption(kReadingCaption);
-    wait.setProgressMaximum(kGroupCount * kReadGroupStep + kReadEndStep);
-    wait.setProgress(0);
-    wait.setProgressVisible(true);
-    wait.show();
-
-    bool failed = false;
-    QStringList unread;
-    int group = kFirstGroup;
-    for (; group <= kGroupCount; ++group) {
-        unread += transfer_.ReadGroup(group);
-        wait.addProgress(kReadGroupStep);
-        if (link_.state().TimeoutCount > 2) {
-            failed = true;
-            break;
-        }
-    }
-    // The groups after an abandoned read were never asked.
-    for (++group; group <= kGroupCount; ++group)
-        for (int param : settingGroup(group).logonReads)
-            unread.append(SettingsTransfer::ReadCommand(group, param));
-    unread_ = unread;
-    if (failed) {
-        link_.state().CommOpen = false;
-        controls_.SetCommMenus(QStringLiteral("False"));
-        controls_.PaintVersionBoxes(false, {});
-        prompts.beep();
-        prompts.messageBox(kNotRespondingMessage, kCommErrorTitle);
-    } else if (!unread_.isEmpty()) {
-        prompts.messageBox(kIncompleteReadMessage.arg(unread_.size()).arg(unread_.first()),
-                           kZvrTitle, MsgIcon::Exclamation);
-    }
-
-    wait.addProgress(kReadEndStep);
-    host_.ShowScreen(host_.ActiveScreenTag());
-    if (program_.CurrentScreen == kAnalysisScreen && link_.state().isCommOpen()) {
-        wait.hide();
-        // Activated afresh with what was just read (its steps follow the set-point limits); its
-        // acquisition starts once this read has given the line back.
-        host_.HideActiveScreen();
-        host_.ShowActiveScreen();
-    }
-    controls_.change([](ShellControls::State& s) { s.screenBarEnabled = true; });
-    prompts.setBusyPointer(false);
-    wait.hide();
-    wait.setProgressVisible(false);
-}
-
 void Connection::RestartStepResponse() {
     if (!link_.state().isCommOpen() || host_.ActiveScreenTag() != kAnalysisScreen)
         return;
@@ -392,7 +316,8 @@ void Connection::ExitLink() {
         prompts.setBusyPointer(true);
         wait.setCaption(QStringLiteral("Saving to ZVR-100"));
         wait.show();
-        transfer_.SaveAllSettings();
+        if (settingsHooks_.SaveAllSettings)
+            settingsHooks_.SaveAllSettings();
     }
     wait.setCaption(QStringLiteral("Quit ZVR-100"));
     link_.SendCommand(QStringLiteral("Exit"), QStringLiteral("EXIT"), link_.state().DefaultTimeout);

@@ -9,8 +9,6 @@
 namespace zvr {
 
 class CommandLink;
-class SettingsStore;
-class SettingsTransfer;
 class ShellControls;
 class ShellHost;
 struct ProgramState;
@@ -29,8 +27,17 @@ struct PollingHooks {
     std::function<void()> StartStepResponse;
 };
 
+// What the settings side lends the connection: the whole-unit read that follows the logon, and
+// the commit offered before leaving. The link knows no parameter; the composition root plugs
+// these in.
+struct SettingsHooks {
+    std::function<void()> ReadAllSettings;
+    std::function<void()> SaveAllSettings;
+};
+
 // Opening and closing the connection to the unit: password, port, baud-rate probe,
-// identification, the whole-unit read, and every way the link ends.
+// identification, and every way the link ends. The whole-unit read after the logon and the save
+// before goodbye are the settings side's, run through the settings hooks.
 class Connection : public QObject {
     Q_OBJECT
 public:
@@ -38,18 +45,17 @@ public:
         QStringLiteral("Comm Port is not open!   Please logon the ZVR-100.");
     static inline const QString kNotRespondingMessage =
         QStringLiteral("Comm Port is not responding.");
-    static inline const QString kIncompleteReadMessage = QStringLiteral(
-        "%1 of the ZVR-100's settings could not be read (the first: \"%2\"). The screens show "
-        "the program's own values for them, not the unit's: read again with Get Data From ZVR "
-        "before relying on them or saving them to a file.");
     static inline const QString kTerminatedMessage =
         QStringLiteral("ZVR-100 Communications terminated.");
+    // The wait box's caption while settings are read; closing the link puts it back.
+    static inline const QString kReadingCaption = QStringLiteral("Reading from ZVR-100");
 
-    Connection(CommandLink& link, SettingsStore& store, ProgramState& program,
-               ShellControls& controls, SettingsTransfer& transfer, ShellHost& host,
+    Connection(CommandLink& link, ProgramState& program, ShellControls& controls, ShellHost& host,
                QObject* parent = nullptr);
 
     void setPollingHooks(PollingHooks hooks);
+    const PollingHooks& pollingHooks() const { return hooks_; }
+    void setSettingsHooks(SettingsHooks hooks);
     // The rates the baud probe tries, in order ("4800", then "9600" unless told otherwise).
     void setProbeRates(const QStringList& rates);
 
@@ -64,10 +70,6 @@ public:
 
     bool ProbeBaudRate();
     void IdentifyUnit();
-    void ReadAllSettings();
-    // The read commands the last ReadAllSettings did not get a value for: the store holds
-    // something other than the unit's value there. Empty after a whole read.
-    const QStringList& unreadSettings() const { return unread_; }
     // How many times the person has been told that the port vanished.
     int portLossesTold() const { return portLossesTold_; }
     // After the settings-file path has shown the current screen again: restarts the Analysis
@@ -92,14 +94,12 @@ private:
     void onPortLost();
 
     CommandLink& link_;
-    SettingsStore& store_;
     ProgramState& program_;
     ShellControls& controls_;
-    SettingsTransfer& transfer_;
     ShellHost& host_;
     PollingHooks hooks_;
+    SettingsHooks settingsHooks_;
     QStringList probeRates_ = {QStringLiteral("4800"), QStringLiteral("9600")};
-    QStringList unread_;
     int portLossesTold_ = 0;
     bool portLostPending_ = false;
 };

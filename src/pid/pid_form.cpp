@@ -2,10 +2,11 @@
 
 #include "common/numeric_picture.h"
 #include "common/rounding.h"
+#include "common/screen_id.h"
 #include "common/user_prompts.h"
+#include "pid/gain_fields.h"
 #include "pid/prediction_chart.h"
 #include "program/program.h"
-#include "screens/control_gains_screen.h"
 #include "settings/input_validation.h"
 
 #include <QComboBox>
@@ -56,7 +57,8 @@ constexpr int kKiField = 2;
 constexpr int kKdField = 3;
 constexpr int kKgField = 4;
 constexpr int kStabilityParam = 11;
-constexpr qint32 kUserGainsStored = ControlGainsScreen::kUserGains * 100;
+constexpr qint32 kUserGainsStored = GainFields::kUserGains * 100;
+constexpr int kControlGainsScreen = screenNumber(Screen::ControlGains);
 
 const std::array<const char*, 4> kGainLabels = {"Gain KP (KP)", "Gain KI (KI)", "Gain KD (KD)",
                                                 "Loop Gain (Kg)"};
@@ -72,7 +74,7 @@ QComboBox* makeChoice(QWidget* parent, const QString& name) {
 
 } // namespace
 
-PidForm::PidForm(Program& program, ControlGainsScreen* gains, QWidget* parent, QString listFile,
+PidForm::PidForm(Program& program, GainFields* gains, QWidget* parent, QString listFile,
                  QString programFolder)
     : QDialog(parent), program_(program), gains_(gains), listFile_(std::move(listFile)) {
     setObjectName(QStringLiteral("PIDForm"));
@@ -441,17 +443,16 @@ void PidForm::removeRecord() {
 
 void PidForm::updateGain() {
     UserPrompts& prompts = program_.prompts;
-    const bool gainsScreenShown =
-        gains_ && program_.state.CurrentScreen == ControlGainsScreen::kTag;
+    const bool gainsScreenShown = gains_ && program_.state.CurrentScreen == kControlGainsScreen;
     if (gainsScreenShown) {
         const std::array<int, 3> fields = {kKpField, kKiField, kKdField};
         for (size_t i = 0; i < fields.size(); ++i) {
             const QString text = txtGainPID_[i]->text().trimmed();
-            QLineEdit* target = gains_->txtGeneric(fields[i]);
+            QLineEdit* target = gains_->gainField(fields[i]);
             if (target && program_.validator.isNumeric(text))
                 target->setText(text);
         }
-        if (QLineEdit* kg = gains_->txtGeneric(kKgField))
+        if (QLineEdit* kg = gains_->gainField(kKgField))
             kg->setText(txtGainPID_[3]->text());
     }
 

@@ -14,7 +14,7 @@ class QPushButton;
 
 namespace zvr {
 
-class ControlGainsScreen;
+class GainFields;
 class PredictionChart;
 class Program;
 
@@ -26,9 +26,9 @@ class PidForm : public QDialog {
 public:
     static inline const QString kCaption = QStringLiteral(" P I D WINDOW");
 
-    // gains: the Control gains screen the result goes to (may be null). listFile and
+    // gains: the Control gains screen's fields the result goes to (may be null). listFile and
     // programFolder: where the PID list is kept and where earlier versions kept it.
-    PidForm(Program& program, ControlGainsScreen* gains, QWidget* parent = nullptr,
+    PidForm(Program& program, GainFields* gains, QWidget* parent = nullptr,
             QString listFile = PidList::UserFilePath(), QString programFolder = {});
 
     // Fills the four output boxes for the time constants; texc comes back as the one used.
@@ -63,7 +63,7 @@ private:
     void updateGain();
 
     Program& program_;
-    ControlGainsScreen* gains_;
+    GainFields* gains_;
     QString listFile_;
 
     QLineEdit* txtGenName_ = nullptr;

@@ -6,14 +6,16 @@ namespace zvr {
 
 Program::Program(SerialPort& port_, UserPrompts& prompts_, ShellHost& host, QString passwordFile)
     : port(port_), prompts(prompts_), host(host), link(port_, linkState, prompts_),
-      transfer(link, store, state, controls, host),
-      connection(link, store, state, controls, transfer, host), password(std::move(passwordFile)),
+      transfer(link, store, state, controls, host), connection(link, state, controls, host),
+      reader(link, state, controls, transfer, connection, host), password(std::move(passwordFile)),
       validator(prompts_), files(link, store, state, controls, transfer, connection, host),
       metering(link, store, state, controls, transfer, connection, history, host) {
     SetNumberConventions(DetectDecimalSeparator(), QLocale::system());
     linkState.DefaultTimeout = LinkState::kDefaultTimeoutMs;
     linkState.CommOpen = false;
     connection.setPollingHooks(metering.pollingHooks());
+    connection.setSettingsHooks(
+        {[this] { reader.ReadAllSettings(); }, [this] { transfer.SaveAllSettings(); }});
 }
 
 void Program::SetNumberConventions(QChar decimalSeparator, const QLocale& locale) {

@@ -12,6 +12,7 @@
 #include "settings/input_validation.h"
 #include "settings/settings_store.h"
 #include "settings/settings_transfer.h"
+#include "settings/unit_reader.h"
 
 namespace zvr {
 
@@ -40,6 +41,8 @@ public:
     CommandLink link;
     SettingsTransfer transfer;
     Connection connection;
+    // The whole-unit read (logon, Get Data From ZVR).
+    UnitReader reader;
     AppPassword password;
     InputValidator validator;
     // The spike filter of both polling loops.

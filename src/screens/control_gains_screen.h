@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pid/gain_fields.h"
 #include "screens/alarm_lamp.h"
 #include "screens/settings_screen.h"
 
@@ -11,11 +12,10 @@ namespace zvr {
 // ZVR02, Control gains: the stability range and the gains of the AVR, FCR, VAR/PF and OEL loops.
 // A stability range of 1..20 selects one of the unit's own gain sets (KP, KI and KD locked, the
 // gains shown are what the unit loaded); 21 makes them the user's to edit and enables the PID aid.
-class ControlGainsScreen : public SettingsScreen {
+class ControlGainsScreen : public SettingsScreen, public GainFields {
     Q_OBJECT
 public:
     static constexpr int kTag = screenNumber(Screen::ControlGains);
-    static constexpr int kUserGains = 21;
 
     explicit ControlGainsScreen(Program& program, QWidget* parent = nullptr);
     ~ControlGainsScreen() override;
@@ -28,9 +28,9 @@ public:
     void SelectFirstTab() override;
     void PaintControls(const ShellControls::State& state) override;
 
-    // Gives txtGeneric<index> the focus (the main window's btnPIDNumber sends the PID aid's
-    // result to the gain fields this way).
-    void FocusGainField(int index);
+    // The PID aid's way into the gain fields (the main window's btnPIDNumber opens it).
+    QLineEdit* gainField(int index) const override { return txtGeneric(index); }
+    void FocusGainField(int index) override;
     // btnPIDNumber is usable only while the Stability Range field holds 21.
     bool PidButtonEnabled() const { return pidButtonEnabled_; }
 

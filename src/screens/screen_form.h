@@ -10,7 +10,7 @@ namespace zvr {
 
 // One of the six screens the main window holds as child windows (ZVR00..ZVR05). The main window
 // only knows this base: it positions and shows the screens, asks them to refill from the store,
-// and hands them the shell's painted state. Each screen's own issue derives from it.
+// and hands them the shell's painted state. Each screen derives from it.
 class ScreenForm : public QWidget {
     Q_OBJECT
 public:
@@ -39,8 +39,5 @@ public:
 private:
     int tag_;
 };
-
-// The screens' captions by number: "System Configuration" .. "Metering, Operation and Alarms".
-QString ScreenCaption(int n);
 
 } // namespace zvr

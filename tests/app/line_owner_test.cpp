@@ -92,7 +92,7 @@ class LineOwnerTest : public QObject {
     void openLink() {
         program().link.RunSequence([this] {
             program().connection.OpenSequence(PortChoice{0, unit->devicePath()});
-            program().connection.ReadAllSettings();
+            program().reader.ReadAllSettings();
         });
     }
 

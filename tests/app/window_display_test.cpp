@@ -60,7 +60,7 @@ class WindowDisplayTest : public QObject {
         window->show();
         program().link.RunSequence([this] {
             program().connection.OpenSequence(PortChoice{0, unit->devicePath()});
-            program().connection.ReadAllSettings();
+            program().reader.ReadAllSettings();
         });
         QVERIFY(program().linkState.isCommOpen());
         QTRY_VERIFY(quiet());

@@ -8,6 +8,7 @@
 #include "link/connection.h"
 #include "link/qt_serial_port.h"
 #include "scripted_prompts.h"
+#include "settings/unit_reader.h"
 #include "sim/simulated_unit.h"
 #include "test_registry.h"
 
@@ -47,7 +48,7 @@ class WindowFaultsTest : public QObject {
     void logOn() {
         program().link.RunSequence([this] {
             program().connection.OpenSequence(PortChoice{0, unit->devicePath()});
-            program().connection.ReadAllSettings();
+            program().reader.ReadAllSettings();
         });
     }
 
@@ -68,7 +69,7 @@ private slots:
 
         const QString notResponding = Connection::kNotRespondingMessage;
         const QString incomplete =
-            Connection::kIncompleteReadMessage.section(QLatin1Char('('), 0, 0).arg(1);
+            UnitReader::kIncompleteReadMessage.section(QLatin1Char('('), 0, 0).arg(1);
         const QString notCommitted =
             SettingsFileCommands::kNotCommittedMessage.section(QStringLiteral("%1"), 0, 0);
 

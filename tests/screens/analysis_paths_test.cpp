@@ -40,7 +40,7 @@ class AnalysisPathsTest : public QObject {
     void openLink() {
         program().link.RunSequence([this] {
             program().connection.OpenSequence(PortChoice{0, unit->devicePath()});
-            program().connection.ReadAllSettings();
+            program().reader.ReadAllSettings();
         });
         QVERIFY(program().linkState.isCommOpen());
     }

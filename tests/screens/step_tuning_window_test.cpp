@@ -94,7 +94,7 @@ private slots:
         window->show();
         program().link.RunSequence([this] {
             program().connection.OpenSequence(PortChoice{0, unit->devicePath()});
-            program().connection.ReadAllSettings();
+            program().reader.ReadAllSettings();
         });
         QVERIFY(program().linkState.isCommOpen());
     }

@@ -4,7 +4,8 @@
 
 namespace zvr {
 
-// The maker's name and contact texts, shown by the splash, About and new-version forms.
+// The maker's name and contact texts, shown by the splash, About and new-version forms and the
+// upload's settings error form. Plain texts, so that every form can show them.
 inline const QString kProductLineText = QStringLiteral("Digital Voltage Regulator");
 inline const QString kMakerName = QStringLiteral("Orvane Duziduza");
 inline const QString kMakerNameLines = QStringLiteral("Orvane Duziduza\nExcitation Systems");

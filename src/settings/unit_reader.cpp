@@ -1,0 +1,102 @@
+#include "settings/unit_reader.h"
+
+#include "common/program_state.h"
+#include "common/screen_id.h"
+#include "common/shell_controls.h"
+#include "common/shell_host.h"
+#include "common/user_prompts.h"
+#include "link/command_link.h"
+#include "link/connection.h"
+#include "settings/setting_groups.h"
+#include "settings/settings_transfer.h"
+
+namespace zvr {
+
+namespace {
+const QString kZvrTitle = QStringLiteral("ZVR-100");
+const QString kCommErrorTitle = QStringLiteral("Communication Error");
+// Every group read adds this much; the end adds kReadEndStep.
+constexpr int kReadGroupStep = 14;
+constexpr int kReadEndStep = 9;
+constexpr int kAnalysisScreen = screenNumber(Screen::Analysis);
+} // namespace
+
+UnitReader::UnitReader(CommandLink& link, ProgramState& program, ShellControls& controls,
+                       SettingsTransfer& transfer, Connection& connection, ShellHost& host)
+    : link_(link), program_(program), controls_(controls), transfer_(transfer),
+      connection_(connection), host_(host) {}
+
+void UnitReader::ReadAllSettings() {
+    UserPrompts& prompts = link_.prompts();
+    WaitBoxState& wait = prompts.waitBox();
+    const PollingHooks& hooks = connection_.pollingHooks();
+    unread_.clear();
+    for (int group = kFirstGroup; group <= kGroupCount; ++group)
+        for (int param : settingGroup(group).logonReads)
+            unread_.append(SettingsTransfer::ReadCommand(group, param));
+    if (!link_.state().isCommOpen()) {
+        controls_.SetCommMenus(QStringLiteral("False"));
+        prompts.messageBox(Connection::kNotOpenMessage, kZvrTitle, MsgIcon::Exclamation);
+        if (program_.MeteringActive) {
+            if (hooks.EnableMeterDisplay)
+                hooks.EnableMeterDisplay(false);
+            program_.MeteringActive = false;
+        }
+        return;
+    }
+    if (program_.MeteringActive) {
+        prompts.messageBox(QStringLiteral("Use pull-down menu Metering to Disable Metering."),
+                           kZvrTitle);
+        return;
+    }
+
+    controls_.change([](ShellControls::State& s) { s.screenBarEnabled = false; });
+    wait.setCaption(Connection::kReadingCaption);
+    wait.setProgressMaximum(kGroupCount * kReadGroupStep + kReadEndStep);
+    wait.setProgress(0);
+    wait.setProgressVisible(true);
+    wait.show();
+
+    bool failed = false;
+    QStringList unread;
+    int group = kFirstGroup;
+    for (; group <= kGroupCount; ++group) {
+        unread += transfer_.ReadGroup(group);
+        wait.addProgress(kReadGroupStep);
+        if (link_.state().TimeoutCount > 2) {
+            failed = true;
+            break;
+        }
+    }
+    // The groups after an abandoned read were never asked.
+    for (++group; group <= kGroupCount; ++group)
+        for (int param : settingGroup(group).logonReads)
+            unread.append(SettingsTransfer::ReadCommand(group, param));
+    unread_ = unread;
+    if (failed) {
+        link_.state().CommOpen = false;
+        controls_.SetCommMenus(QStringLiteral("False"));
+        controls_.PaintVersionBoxes(false, {});
+        prompts.beep();
+        prompts.messageBox(Connection::kNotRespondingMessage, kCommErrorTitle);
+    } else if (!unread_.isEmpty()) {
+        prompts.messageBox(kIncompleteReadMessage.arg(unread_.size()).arg(unread_.first()),
+                           kZvrTitle, MsgIcon::Exclamation);
+    }
+
+    wait.addProgress(kReadEndStep);
+    host_.ShowScreen(host_.ActiveScreenTag());
+    if (program_.CurrentScreen == kAnalysisScreen && link_.state().isCommOpen()) {
+        wait.hide();
+        // Activated afresh with what was just read (its steps follow the set-point limits); its
+        // acquisition starts once this read has given the line back.
+        host_.HideActiveScreen();
+        host_.ShowActiveScreen();
+    }
+    controls_.change([](ShellControls::State& s) { s.screenBarEnabled = true; });
+    prompts.setBusyPointer(false);
+    wait.hide();
+    wait.setProgressVisible(false);
+}
+
+} // namespace zvr
