@@ -208,11 +208,13 @@ bool Connection::ProbeBaudRate() {
 
 void Connection::IdentifyUnit() {
     link_.Delay(200);
-    const QString reply = link_.SendCommand(QStringLiteral("gf-ver"), QStringLiteral(">"),
-                                            link_.state().DefaultTimeout);
+    const QString command = QStringLiteral("gf-ver");
+    const ExchangeResult result =
+        link_.Transact(command, QStringLiteral(">"), link_.state().DefaultTimeout);
+    const QString& reply = result.reply;
     link_.Delay(100);
 
-    if (reply.contains(QLatin1Char('>'))) {
+    if (result.answered() && reply.contains(QLatin1Char('>'))) {
         auto& info = program_.VersionInfo;
         info[1] = QStringLiteral("Style Number");
         const QString line = GetNthField(reply, QStringLiteral("\n"), 3);
@@ -226,8 +228,10 @@ void Connection::IdentifyUnit() {
         }
         info[3] = QStringLiteral("DSP");
         info[4] = QStringLiteral("Boot");
-    } else if (reply.contains(CommandLink::kError) || reply.contains(CommandLink::kTimeout)) {
-        link_.ShowCommReturn(reply);
+    } else if (result.status == ExchangeStatus::NoAnswer ||
+               result.status == ExchangeStatus::NoEcho || result.portLost) {
+        // A refused gf-ver leaves the version boxes as they are, without a word.
+        link_.ShowCommReturn(CommandLink::ReplyText(result, command));
     }
 }
 
