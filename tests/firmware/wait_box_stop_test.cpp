@@ -1,10 +1,11 @@
 // The wait box's stop in the real window, against the simulated unit and the stand-in loader: a
-// press of the button (or Space on it) reaches the stop while the upload holds the line, the
-// question comes from the wait afterwards and nothing stops without a Yes, and no other input
-// of the person runs in the meantime.
+// press of the button (or Space on it) reaches the stop while the upload or a whole read holds
+// the line, the question comes from the wait afterwards and nothing stops without a Yes, and no
+// other input of the person runs in the meantime.
 
 #include "app/main_window.h"
 #include "firmware/firmware_upload.h"
+#include "link/connection.h"
 #include "link/port_form.h"
 #include "link/qt_serial_port.h"
 #include "scripted_prompts.h"
@@ -18,6 +19,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -28,6 +30,7 @@
 using namespace zvr;
 using namespace Qt::StringLiterals;
 
+Q_DECLARE_METATYPE(zvr::MsgAnswer)
 
 class WaitBoxStopTest : public QObject {
     Q_OBJECT
@@ -107,6 +110,20 @@ class WaitBoxStopTest : public QObject {
             if (auto* form = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
                 form->reject();
         });
+    }
+
+    void stopAfterRead(const QString& caption, const QString& stop) {
+        act = [this, caption, stop, pressed = false]() mutable {
+            // A few reads in.
+            const qsizetype reads = unit->commandTexts()
+                                        .filter(QRegularExpression(
+                                            u"^read "_s, QRegularExpression::CaseInsensitiveOption))
+                                        .size();
+            if (!pressed && waitBoxOffers(caption, stop) && reads > 3) {
+                pressed = true;
+                QTest::mouseClick(stopButton(), Qt::LeftButton);
+            }
+        };
     }
 
 private slots:
@@ -217,6 +234,67 @@ private slots:
         QWidget* popup = QApplication::activePopupWidget();
         QVERIFY(popup);
         popup->close();
+    }
+
+    // The upload's read before the loader: a stop the person confirms ends the upload there, with
+    // nothing sent to the unit but reads and the loader never started.
+    void uploadReadStopsBeforeTheLoader() {
+        setUp();
+        answer({MsgAnswer::Yes, MsgAnswer::Yes});
+        stopAfterRead(FirmwareUpload::kReadingCaption, FirmwareUpload::kStopReadingButton);
+        boundTheWait();
+        window->findChild<QAction*>(u"mnuBootLoad"_s)->trigger();
+        QVERIFY(!outOfTime);
+
+        const QStringList texts = prompts.texts();
+        QCOMPARE(texts.size(), 2);
+        QCOMPARE(texts.at(1), FirmwareUpload::kStopReadingQuestion);
+        const QStringList sent = unit->commandTexts();
+        QVERIFY2(!sent.contains(u"READ CAL 20="_s), qPrintable(sent.join(u'|')));
+        for (const char* changing : {"EDIT", "DEFAULT", "SAVE", "LOADER"})
+            QVERIFY2(sent.filter(QRegularExpression(u"^"_s + QLatin1String(changing))).isEmpty(),
+                     qPrintable(sent.join(u'|')));
+        QVERIFY(!port.portOpen());
+        QVERIFY(!prompts.waitBox().isVisible());
+        QVERIFY(prompts.waitBox().stopText().isEmpty());
+        QVERIFY(helpMenuOpensOnClick());
+    }
+
+    // The logon's whole-unit read: Yes stops it between two reads and says what was not read,
+    // with the link left open; No reads on to the end.
+    void logonReadStops_data() {
+        QTest::addColumn<MsgAnswer>("expected");
+        QTest::newRow("Yes stops") << MsgAnswer::Yes;
+        QTest::newRow("No reads on") << MsgAnswer::No;
+    }
+    void logonReadStops() {
+        QFETCH(MsgAnswer, expected);
+        setUp();
+        answer({expected});
+        stopAfterRead(WaitBoxState::kDefaultCaption, Connection::kStopReadingButton);
+        boundTheWait();
+        program().link.RunSequence([this] {
+            program().connection.OpenSequence(PortChoice{0, unit->devicePath()});
+            program().connection.ReadAllSettings();
+        });
+        QVERIFY(!outOfTime);
+
+        QVERIFY(program().linkState.isCommOpen());
+        const QStringList texts = prompts.texts();
+        QVERIFY2(texts.value(0) == Connection::kStopReadingQuestion, qPrintable(texts.join(u'|')));
+        const QStringList unread = program().connection.unreadSettings();
+        if (expected == MsgAnswer::Yes) {
+            QVERIFY(!unread.isEmpty());
+            QCOMPARE(texts.value(1),
+                     Connection::kReadStoppedMessage.arg(unread.size()).arg(unread.first()));
+            QVERIFY(!unit->commandTexts().contains(u"Read vpf 9="_s));
+        } else {
+            QVERIFY(unread.isEmpty());
+            QCOMPARE(texts.size(), 1);
+            QVERIFY(unit->commandTexts().contains(u"Read vpf 9="_s));
+        }
+        QVERIFY(prompts.waitBox().stopText().isEmpty());
+        QVERIFY(helpMenuOpensOnClick());
     }
 };
 
