@@ -107,11 +107,13 @@ void WaitBoxForm::guardInput(bool on) {
     guarding_ = on;
     if (on) {
         qApp->installEventFilter(this);
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, &WaitBoxForm::keepFocus);
         // Space or Enter press the stop as soon as the box is in front.
         stopButton_->setFocus(Qt::OtherFocusReason);
         activateWindow();
     } else {
         qApp->removeEventFilter(this);
+        disconnect(qApp, &QGuiApplication::focusWindowChanged, this, &WaitBoxForm::keepFocus);
     }
     state_.setStopGuarded(on);
 }
@@ -139,6 +141,12 @@ bool WaitBoxForm::reachable(QObject* receiver) const {
     return false;
 }
 
+void WaitBoxForm::keepFocus(QWindow* focused) {
+    // Another program's window is the person's business.
+    if (focused && !reachable(focused))
+        activateWindow();
+}
+
 bool WaitBoxForm::eventFilter(QObject* watched, QEvent* event) {
     if (!isPersonInput(event) || reachable(watched))
         return QDialog::eventFilter(watched, event);
@@ -146,8 +154,9 @@ bool WaitBoxForm::eventFilter(QObject* watched, QEvent* event) {
     // close() of the program's, which Qt sends the same way) then keeps the window.
     if (event->type() == QEvent::Close)
         event->ignore();
-    // A press elsewhere shows where the person can act.
-    if (event->type() == QEvent::MouseButtonPress) {
+    // A press or a key elsewhere brings the box forward: the person sees where to act, and the
+    // next key reaches the stop.
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress) {
         raise();
         activateWindow();
     }

@@ -5,6 +5,7 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QWindow;
 
 namespace zvr {
 
@@ -38,6 +39,9 @@ private:
     void guardInput(bool on);
     // The person's input for receiver may run now.
     bool reachable(QObject* receiver) const;
+    // Takes the keyboard back when another window of the program gets it (a message box that
+    // closed, a click on the main window), so Space and Enter keep reaching the stop.
+    void keepFocus(QWindow* focused);
 
     WaitBoxState& state_;
     QLabel* label_;

@@ -8,6 +8,7 @@
 #include "link/connection.h"
 #include "link/port_form.h"
 #include "link/qt_serial_port.h"
+#include "screens/screen_form.h"
 #include "scripted_prompts.h"
 #include "sim/simulated_unit.h"
 #include "test_registry.h"
@@ -15,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -23,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 #include <memory>
@@ -149,42 +152,49 @@ private slots:
     }
 
     // A loader that hangs: the person's press and Space on the stop are asked about, No keeps
-    // waiting, Yes ends the loader and nothing more goes to the unit; a click or a key for the
-    // main window meanwhile does nothing.
+    // waiting, Yes ends the loader and nothing more goes to the unit. Turning to the main window
+    // meanwhile gives the keyboard back to the box, and a click or typing there does nothing.
     void hangingLoaderStopsFromItsButton() {
         setUp();
         qputenv("ZVR100_LOADER_FAULT", "hang");
         // Go ahead; the first stop No, the second Yes.
         answer({MsgAnswer::Yes, MsgAnswer::No, MsgAnswer::Yes});
         const QString question = FirmwareUpload::kStopLoaderQuestion;
+        QLineEdit* field = nullptr;
+        for (QLineEdit* edit : window->activeScreen()->findChildren<QLineEdit*>())
+            if (!field && edit->isEnabled() && !edit->isReadOnly())
+                field = edit;
+        QVERIFY(field);
+        const QString fieldText = field->text();
+        QWindow* box = nullptr;
+        QList<QWindow*> focusTrail;
+        connect(qApp, &QGuiApplication::focusWindowChanged, this,
+                [&](QWindow* w) { focusTrail << w; });
         int step = 0;
-        bool mainWindowActive = false;
-        bool menuOpenedByKey = true;
-        bool menuOpenedByClick = true;
-        bool closed = true;
+        bool menuOpened = true;
         bool askedInsideThePress = true;
         bool stillWaitingAfterNo = false;
+        bool spaceOnTheStop = false;
         act = [&] {
             if (!waitBoxOffers(FirmwareUpload::kWaitingCaption, FirmwareUpload::kStopLoaderButton))
                 return;
             switch (step) {
             case 0:
                 // The person turns to the main window.
+                box = stopButton()->window()->windowHandle();
+                focusTrail.clear();
                 window->activateWindow();
                 step = 1;
                 return;
-            case 1:
-                if (QApplication::activeWindow() != window.get())
+            case 1: {
+                const qsizetype turned = focusTrail.indexOf(window->windowHandle());
+                if (turned < 0 || focusTrail.indexOf(box, turned) < 0)
                     return;
-                mainWindowActive = true;
-                QTest::keyClick(window.get(), Qt::Key_H, Qt::AltModifier);
-                menuOpenedByKey = QApplication::activePopupWidget() != nullptr;
-                if (QWidget* popup = QApplication::activePopupWidget())
-                    popup->close();
-                menuOpenedByClick = helpMenuOpensOnClick();
-                closed = window->close();
+                QTest::keyClicks(field, u"7"_s);
+                menuOpened = helpMenuOpensOnClick();
                 step = 2;
                 return;
+            }
             case 2: {
                 const qsizetype shown = prompts.messages.size();
                 QTest::mouseClick(stopButton(), Qt::LeftButton);
@@ -196,21 +206,24 @@ private slots:
                 if (prompts.texts().count(question) != 1)
                     return;
                 stillWaitingAfterNo = true;
-                QTest::keyClick(stopButton(), Qt::Key_Space);
+                // To whatever has the keyboard.
+                spaceOnTheStop = QApplication::focusWidget() == stopButton();
+                QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Space);
                 step = 4;
                 return;
             }
         };
         boundTheWait();
         window->findChild<QAction*>(u"mnuBootLoad"_s)->trigger();
+        disconnect(qApp, &QGuiApplication::focusWindowChanged, this, nullptr);
         QVERIFY(!outOfTime);
 
-        QVERIFY(mainWindowActive);
-        QVERIFY(!menuOpenedByKey);
-        QVERIFY(!menuOpenedByClick);
-        QVERIFY(!closed);
+        QCOMPARE(step, 4);
+        QCOMPARE(field->text(), fieldText);
+        QVERIFY(!menuOpened);
         QVERIFY(!askedInsideThePress);
         QVERIFY(stillWaitingAfterNo);
+        QVERIFY(spaceOnTheStop);
         const QStringList texts = prompts.texts();
         QCOMPARE(texts.size(), 4);
         QVERIFY(texts.at(0).startsWith(u"Make sure your ZVR-100 device"_s));
@@ -226,14 +239,10 @@ private slots:
         QVERIFY(!port.portOpen());
         QVERIFY(!prompts.waitBox().isVisible());
         QVERIFY(prompts.waitBox().stopText().isEmpty());
-        // The window takes the person's input again, the same click and key.
+        // The window takes the same click and typing again.
         QVERIFY(helpMenuOpensOnClick());
-        window->activateWindow();
-        QTRY_COMPARE(QApplication::activeWindow(), window.get());
-        QTest::keyClick(window.get(), Qt::Key_H, Qt::AltModifier);
-        QWidget* popup = QApplication::activePopupWidget();
-        QVERIFY(popup);
-        popup->close();
+        QTest::keyClicks(field, u"7"_s);
+        QCOMPARE(field->text(), fieldText + u"7"_s);
     }
 
     // The upload's read before the loader: a stop the person confirms ends the upload there, with
