@@ -1,6 +1,7 @@
 #include "common/user_prompts.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace zvr {
 
@@ -40,10 +41,23 @@ void WaitBoxState::show() {
 }
 
 void WaitBoxState::setStopText(const QString& text) {
+    // A press belongs to the stop it was offered for: a new offer starts with none.
+    stopPending_ = false;
     if (stopText_ == text)
         return;
     stopText_ = text;
     emit changed();
+}
+
+void WaitBoxState::requestStop() {
+    if (stopText_.isEmpty())
+        return;
+    stopPending_ = true;
+    emit stopRequested();
+}
+
+bool WaitBoxState::takeStopRequest() {
+    return std::exchange(stopPending_, false);
 }
 
 void WaitBoxState::hide() {

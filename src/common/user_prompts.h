@@ -24,6 +24,12 @@ public:
     bool isVisible() const { return visible_; }
     // The text of the box's stop button; empty when what runs cannot be stopped.
     QString stopText() const { return stopText_; }
+    // The person can press the stop now: it is offered, the box is up, and the window that
+    // paints it keeps every other input of the person away. Only then do the waits of an
+    // exchange or a sequence let the person's input in.
+    bool stopReachable() const { return visible_ && !stopText_.isEmpty() && stopGuarded_; }
+    // A press of the stop not yet taken by the work it would stop.
+    bool stopPending() const { return stopPending_; }
 
     void setCaption(const QString& caption);
     void setProgress(int value);
@@ -32,12 +38,21 @@ public:
     void setProgressVisible(bool visible);
     void show();
     void hide();
+    // Offering a stop (or withdrawing it) forgets a press that was not taken.
     void setStopText(const QString& text);
-    // The person pressed the stop button; whoever runs the work decides what that means.
-    void requestStop() { emit stopRequested(); }
+    // The person pressed the stop button. It only raises a flag: the work that runs looks at it
+    // between two of its steps and asks before it stops, never inside the press itself, which
+    // may come in the middle of an exchange. Ignored while no stop is offered.
+    void requestStop();
+    // The press, if there was one, taken: true once per press.
+    bool takeStopRequest();
+    // Set by the window that paints the box while it lets the person's input reach the stop
+    // button and nothing else (see stopReachable).
+    void setStopGuarded(bool guarded) { stopGuarded_ = guarded; }
 
 signals:
     void changed();
+    // A press of the stop: wakes a wait that has nothing else to wake it.
     void stopRequested();
 
 private:
@@ -47,6 +62,8 @@ private:
     bool progressVisible_ = false;
     bool visible_ = false;
     QString stopText_;
+    bool stopPending_ = false;
+    bool stopGuarded_ = false;
 };
 
 // Everything logic says to, or asks of, the person goes through here. The program answers with

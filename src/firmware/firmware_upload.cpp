@@ -107,7 +107,7 @@ void FirmwareUpload::UploadEmbeddedSoftware() {
 
     const ControlsGuard guard(controls_);
     Prepare();
-    if (CalibrationCorrupt || !UploadPortOpened)
+    if (CalibrationCorrupt || !UploadPortOpened || ReadStopped)
         return;
     if (ReadIncomplete) {
         prompts.messageBox(unreadSilent_
@@ -226,8 +226,19 @@ void FirmwareUpload::Prepare() {
         return;
     ranges_.InitSettingRanges();
     firmwareVersion_ = QueryFirmwareVersion();
+    // Nothing has been sent yet: the person may end it here and lose nothing.
+    WaitBoxState& wait = link_.prompts().waitBox();
+    wait.setStopText(kStopReadingButton);
     ReadAndCheck();
+    wait.setStopText({});
     closePort();
+}
+
+bool FirmwareUpload::stopConfirmed(const QString& question) {
+    UserPrompts& prompts = link_.prompts();
+    return prompts.waitBox().takeStopRequest() &&
+           prompts.messageBox(question, kTitle, MsgIcon::Question, MsgButtons::YesNo, 1) ==
+               MsgAnswer::Yes;
 }
 
 void FirmwareUpload::OpenUploadPort() {
@@ -298,6 +309,7 @@ void FirmwareUpload::ReadAndCheck(bool beforeLoader) {
     StyleNumberNeeded = false;
     CalibrationCorrupt = false;
     ReadIncomplete = false;
+    ReadStopped = false;
     UnreadCommand.clear();
     wait.setProgressMaximum(kProgressMaximum);
     wait.setProgress(0);
@@ -306,8 +318,14 @@ void FirmwareUpload::ReadAndCheck(bool beforeLoader) {
     wait.show();
     prompts.setBusyPointer(true);
 
-    for (int g = 1; g <= SettingRanges::kGroupCount && !ReadIncomplete; ++g) {
+    // A press of the stop is looked at between two reads, never in the middle of an exchange.
+    const bool stoppable = !wait.stopText().isEmpty();
+    for (int g = 1; g <= SettingRanges::kGroupCount && !ReadIncomplete && !ReadStopped; ++g) {
         for (int p = 1; p <= SettingRanges::paramCount(g); ++p) {
+            if (stoppable && stopConfirmed(kStopReadingQuestion)) {
+                ReadStopped = true;
+                break;
+            }
             ReadRangeValue(g, p);
             const RangeValue& r = ranges_.at(g, p);
             if (r.read && !r.inRange())
@@ -338,7 +356,7 @@ void FirmwareUpload::ReadAndCheck(bool beforeLoader) {
             else if (SettingRanges::isStyleSetting(g, p))
                 StyleNumberNeeded = true;
         }
-        if (ReadIncomplete)
+        if (ReadIncomplete || ReadStopped)
             break;
         wait.setProgress(kProgressMaximum * g / SettingRanges::kGroupCount);
         if (g == kLastUserGroup) {
@@ -348,9 +366,12 @@ void FirmwareUpload::ReadAndCheck(bool beforeLoader) {
     }
 
     link_.Delay(100);
+    // A press after the last read still counts: the loader has not started.
+    if (stoppable && !ReadIncomplete && !ReadStopped && stopConfirmed(kStopReadingQuestion))
+        ReadStopped = true;
     wait.hide();
     prompts.setBusyPointer(false);
-    if (ReadIncomplete || !askQuestions_)
+    if (ReadIncomplete || ReadStopped || !askQuestions_)
         return;
     if (StyleNumberNeeded)
         AskStyleNumber();

@@ -122,6 +122,12 @@ public:
         "making progress. Nothing more is sent to the unit afterwards, and the settings read "
         "before the upload stay in the backup.");
 
+    // The wait box's button while the settings are read before the loader, and its question.
+    static inline const QString kStopReadingButton = QStringLiteral("Stop reading");
+    static inline const QString kStopReadingQuestion = QStringLiteral(
+        "Stop reading the ZVR-100's settings?\n\nThe upload ends here, before the loader starts: "
+        "nothing more is sent to the unit, and it is left unchanged.");
+
     // The loader's name in the program's own folder.
     static QString LoaderFileName();
     // Environment variables that tell the loader the port the settings were read on, and its
@@ -144,6 +150,7 @@ public:
     // Every parameter of groups 1..9, out-of-range values read twice, then the flags' questions.
     // Before the loader, a parameter the unit gives no value for (silence or "?") ends the pass:
     // it could not be restored. Afterwards, as the check of the restore, only silence does.
+    // Where the wait box offers a stop, a press the person confirms ends it too (ReadStopped).
     void ReadAndCheck(bool beforeLoader = true);
     void AskStyleNumber();
     void Finish();
@@ -189,6 +196,8 @@ public:
     // The last read-and-check pass ended early: the unit stopped answering or the port went, or
     // (before the loader) refused a read.
     bool ReadIncomplete = false;
+    // The person stopped the last pass: the upload ends before the loader.
+    bool ReadStopped = false;
     // The read command the last pass got no value for (empty when it had them all).
     QString UnreadCommand;
     // After the restore: the parameters that do not hold the value read before the loader, one
@@ -210,6 +219,8 @@ private:
     // the unit stopped answering during the reads.
     bool verifyRestore(const SettingRanges& saved);
     void closePort();
+    // The wait box's stop was pressed since the last look, and the person says Yes to question.
+    bool stopConfirmed(const QString& question);
     void runLoader();
     // One line per user setting read before the loader that the restore could not send back.
     QStringList settingsOutsideRestoreLimits() const;

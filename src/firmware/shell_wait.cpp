@@ -44,21 +44,32 @@ ShellWaitResult ShellWait(const QString& programPath, const QProcessEnvironment&
                          result.crashed = status == QProcess::CrashExit && !result.stopped;
                          loop.quit();
                      });
-    if (stopFrom) {
-        QObject::connect(stopFrom, &WaitBoxState::stopRequested, &loop, [&] {
-            if (ended || failedToStart || (confirmStop && !confirmStop()))
-                return;
-            // The question may have waited while the program ended on its own.
-            if (process->state() == QProcess::NotRunning)
-                return;
-            result.stopped = true;
-            process->kill();
-        });
-    }
+    // The press only wakes the wait; what it means is decided below, outside the press.
+    if (stopFrom)
+        QObject::connect(stopFrom, &WaitBoxState::stopRequested, &loop, &QEventLoop::quit);
     process->start();
     // Both may already have been reported from inside start().
-    if (!failedToStart && !ended)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    while (!failedToStart && !ended) {
+        if (!stopFrom || !stopFrom->stopPending()) {
+            // The person's input stays queued, except a press of the stop when the wait box
+            // can take it.
+            loop.exec(stopFrom && stopFrom->stopReachable() ? QEventLoop::AllEvents
+                                                            : QEventLoop::ExcludeUserInputEvents);
+            if (failedToStart || ended)
+                break;
+            // Woken by nothing of ours: the application is leaving.
+            if (!stopFrom || !stopFrom->stopPending())
+                break;
+        }
+        stopFrom->takeStopRequest();
+        if (confirmStop && !confirmStop())
+            continue;
+        // The program may have ended on its own while the question waited.
+        if (ended || process->state() == QProcess::NotRunning)
+            continue;
+        result.stopped = true;
+        process->kill();
+    }
 
     if (failedToStart) {
         result.error = process->errorString();

@@ -29,8 +29,10 @@ struct ShellWaitResult {
 // given environment, and waits without a time limit until it ends. The wait runs the event
 // loop, so the window keeps painting and the wait box keeps saying what is going on. A program
 // still running when the application leaves is never killed: it may be writing to the unit.
-// With a wait box, its stop button is offered while the program runs: a press that confirmStop
-// agrees to ends the program (a program that hangs would otherwise be waited for forever).
+// With a wait box, its stop button is offered while the program runs (the caller sets its
+// text): a press that confirmStop agrees to ends the program (a program that hangs would
+// otherwise be waited for forever). confirmStop is asked from this wait, after the press has
+// been handled, never from inside it; the program is never killed without its agreement.
 ShellWaitResult
 ShellWait(const QString& programPath,
           const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),

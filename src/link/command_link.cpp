@@ -108,21 +108,26 @@ QString CommandLink::takeInput() {
     return text;
 }
 
+QEventLoop::ProcessEventsFlags CommandLink::heldInput() const {
+    return prompts_.waitBox().stopReachable() ? QEventLoop::AllEvents
+                                              : QEventLoop::ExcludeUserInputEvents;
+}
+
 void CommandLink::waitForEvents() {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
-                                    QEventLoop::WaitForMoreEvents);
+    QCoreApplication::processEvents(heldInput() | QEventLoop::WaitForMoreEvents);
 }
 
-void CommandLink::wait(VbBool& done, QEventLoop::ProcessEventsFlags events) {
+void CommandLink::wait(VbBool& done, Wait kind) {
     while (!done)
-        QCoreApplication::processEvents(events | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents((kind == Wait::Idle ? QEventLoop::AllEvents : heldInput()) |
+                                        QEventLoop::WaitForMoreEvents);
 }
 
-void CommandLink::pause(int ms, QEventLoop::ProcessEventsFlags events) {
+void CommandLink::pause(int ms, Wait kind) {
     state_.DelayElapsed = false;
     delayTimer_.setInterval(std::max(0, ms));
     delayTimer_.start();
-    wait(state_.DelayElapsed, events);
+    wait(state_.DelayElapsed, kind);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -219,7 +224,7 @@ void CommandLink::RunActivity() {
 }
 
 void CommandLink::IdlePause(int ms) {
-    pause(ms, QEventLoop::AllEvents);
+    pause(ms, Wait::Idle);
 }
 
 ExchangeResult CommandLink::exchange(const QString& command, const QString& expectedPrompt,
@@ -339,7 +344,7 @@ void CommandLink::WaitTransmitDelay(int ms) {
 }
 
 void CommandLink::Delay(int ms) {
-    pause(ms, QEventLoop::ExcludeUserInputEvents);
+    pause(ms, Wait::Held);
 }
 
 namespace {

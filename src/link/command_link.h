@@ -22,7 +22,9 @@ class UserPrompts;
 // Everything runs on the UI thread. A wait blocks in the event loop until the port or a timer
 // wakes it, so the window repaints and the CPU idles, but the person's input waits in Qt's queue
 // until the exchange (and any sequence holding the line) is over: no click or key ever runs in
-// the middle of one. The only wait that lets it in is a poll's IdlePause between two cycles.
+// the middle of one. The only wait that lets it in is a poll's IdlePause between two cycles; and
+// while the wait box offers a stop its window keeps every other input away, so then the waits
+// let in the press of that stop, which only raises a flag for the work to look at.
 // Every action a person starts goes through PersonAction, which decides once, for every
 // command, what it does when it meets the line busy: wait its turn, or be unavailable.
 class CommandLink : public QObject {
@@ -171,14 +173,17 @@ private:
                             EndRule rule);
     bool replyEnded(const QString& expectedPrompt, EndRule rule) const;
     QString takeInput();
+    // What the waits of an exchange or a sequence process: everything but the person's input,
+    // unless the wait box's stop can be pressed (WaitBoxState::stopReachable).
+    QEventLoop::ProcessEventsFlags heldInput() const;
     // Blocks in the event loop until the port or a timer wakes it; the person's input waits.
-    static void waitForEvents();
-    // Blocks in the event loop until done is set (by a timer); the person's input waits unless
-    // events says otherwise.
-    void wait(VbBool& done,
-              QEventLoop::ProcessEventsFlags events = QEventLoop::ExcludeUserInputEvents);
+    void waitForEvents();
+    // Blocks in the event loop until done is set (by a timer); the person's input waits, unless
+    // the wait is a poll's idle pause.
+    enum class Wait { Held, Idle };
+    void wait(VbBool& done, Wait kind = Wait::Held);
     // The delay timer armed with ms, and wait for it.
-    void pause(int ms, QEventLoop::ProcessEventsFlags events);
+    void pause(int ms, Wait kind);
     void release(LineUse use);
     void lineFreed();
     // Runs what waited for the line, from the event loop, once it is free.

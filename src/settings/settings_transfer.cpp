@@ -154,7 +154,7 @@ UnitReply SettingsTransfer::Read(int group, int param) {
     return reply;
 }
 
-QStringList SettingsTransfer::ReadGroup(int group) {
+QStringList SettingsTransfer::ReadGroup(int group, const std::function<bool()>& stop) {
     QStringList unread;
     if (!isValidGroup(group))
         return unread;
@@ -164,6 +164,11 @@ QStringList SettingsTransfer::ReadGroup(int group) {
     const int abandonAbove = group == GroupVpf ? 1 : 2;
     const QList<int>& params = settingGroup(group).logonReads;
     for (qsizetype k = 0; k < params.size(); ++k) {
+        if (stop && stop()) {
+            for (qsizetype rest = k; rest < params.size(); ++rest)
+                unread.append(ReadCommand(group, params[rest]));
+            return unread;
+        }
         const int param = params[k];
         const bool avrLimit = group == GroupSet && (param == 3 || param == 4);
         const UnitReply reply = readIntoStore(group, param, avrLimit ? limitDivisor : 1);

@@ -36,8 +36,9 @@ public:
     // The same read with its outcome.
     UnitReply Read(int group, int param);
     // The group's logon reads; returns the read commands whose value the store did not get
-    // (refused, unanswered, or never sent because the unit stopped answering).
-    QStringList ReadGroup(int group);
+    // (refused, unanswered, or never sent because the unit stopped answering). stop, asked
+    // before each read, ends the group early when it says so: the rest are not read either.
+    QStringList ReadGroup(int group, const std::function<bool()>& stop = {});
     void ReadStatus();
 
     // Writing.

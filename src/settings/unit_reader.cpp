@@ -58,16 +58,28 @@ void UnitReader::ReadAllSettings() {
     wait.show();
 
     bool failed = false;
+    bool stopped = false;
+    // Looked at between two reads, so the question never comes in the middle of an exchange.
+    const auto stop = [&] {
+        stopped = stopped || (wait.takeStopRequest() &&
+                              prompts.messageBox(kStopReadingQuestion, kZvrTitle, MsgIcon::Question,
+                                                 MsgButtons::YesNo, 1) == MsgAnswer::Yes);
+        return stopped;
+    };
+    wait.setStopText(kStopReadingButton);
     QStringList unread;
     int group = kFirstGroup;
     for (; group <= kGroupCount; ++group) {
-        unread += transfer_.ReadGroup(group);
+        unread += transfer_.ReadGroup(group, stop);
         wait.addProgress(kReadGroupStep);
+        if (stopped)
+            break;
         if (link_.state().TimeoutCount > 2) {
             failed = true;
             break;
         }
     }
+    wait.setStopText({});
     // The groups after an abandoned read were never asked.
     for (++group; group <= kGroupCount; ++group)
         for (int param : settingGroup(group).logonReads)
@@ -79,6 +91,9 @@ void UnitReader::ReadAllSettings() {
         controls_.PaintVersionBoxes(false, {});
         prompts.beep();
         prompts.messageBox(Connection::kNotRespondingMessage, kCommErrorTitle);
+    } else if (stopped) {
+        prompts.messageBox(kReadStoppedMessage.arg(unread_.size()).arg(unread_.value(0)), kZvrTitle,
+                           MsgIcon::Exclamation);
     } else if (!unread_.isEmpty()) {
         prompts.messageBox(kIncompleteReadMessage.arg(unread_.size()).arg(unread_.first()),
                            kZvrTitle, MsgIcon::Exclamation);

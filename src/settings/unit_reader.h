@@ -22,6 +22,16 @@ public:
         "%1 of the ZVR-100's settings could not be read (the first: \"%2\"). The screens show "
         "the program's own values for them, not the unit's: read again with Get Data From ZVR "
         "before relying on them or saving them to a file.");
+    // The wait box's stop while the whole unit is read, its question, and what a stopped read
+    // leaves.
+    static inline const QString kStopReadingButton = QStringLiteral("Stop reading");
+    static inline const QString kStopReadingQuestion =
+        QStringLiteral("Stop reading the ZVR-100's settings?\n\nThe settings not read yet keep "
+                       "the program's own values, not the unit's.");
+    static inline const QString kReadStoppedMessage = QStringLiteral(
+        "The read was stopped: %1 of the ZVR-100's settings were not read (the first: \"%2\"). "
+        "The screens show the program's own values for them, not the unit's: read again with Get "
+        "Data From ZVR before relying on them or saving them to a file.");
 
     UnitReader(CommandLink& link, ProgramState& program, ShellControls& controls,
                SettingsTransfer& transfer, Connection& connection, ShellHost& host);

@@ -90,6 +90,7 @@ private slots:
 
     void waitBoxFollowsState();
     void waitBoxRefusesClose();
+    void waitBoxStopTakesOnlyItsOwnInput();
     void splashWaitsForItsTimer();
 
     void aboutGesture_data();
@@ -348,6 +349,62 @@ void FormsTest::waitBoxRefusesClose() {
     QTest::keyClick(&form, Qt::Key_Escape);
     QVERIFY(form.isVisible());
     QVERIFY(state.isVisible());
+}
+
+// While the box offers its stop, the person's input reaches the box alone, and a press of the
+// stop only raises the flag; withdrawn, the rest of the program takes input again.
+void FormsTest::waitBoxStopTakesOnlyItsOwnInput() {
+    WaitBoxState state;
+    WaitBoxForm form(state);
+    QWidget other;
+    auto* button = new QPushButton(u"Other"_s, &other);
+    auto* edit = new QLineEdit(&other);
+    edit->move(0, 40);
+    other.show();
+    QSignalSpy otherClicks(button, &QPushButton::clicked);
+    const auto typeElsewhere = [&] {
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTest::keyClicks(edit, u"12"_s);
+    };
+    auto* stop = child<QPushButton>(form, u"btnStop"_s);
+
+    // Nothing to stop: a press means nothing, and the box keeps no input from anyone.
+    state.show();
+    state.requestStop();
+    QVERIFY(!state.stopPending());
+    QVERIFY(!state.stopReachable());
+    typeElsewhere();
+    QCOMPARE(otherClicks.size(), 1);
+
+    state.setStopText(u"Stop the loader"_s);
+    QVERIFY(state.stopReachable());
+    QVERIFY(stop->isVisible());
+    typeElsewhere();
+    QCOMPARE(otherClicks.size(), 1);
+    QCOMPARE(edit->text(), u"12"_s);
+
+    QSignalSpy pressed(&state, &WaitBoxState::stopRequested);
+    QTest::mouseClick(stop, Qt::LeftButton);
+    QCOMPARE(pressed.size(), 1);
+    QVERIFY(state.takeStopRequest());
+    QVERIFY(!state.takeStopRequest());
+    QTest::keyClick(stop, Qt::Key_Space);
+    QVERIFY(state.takeStopRequest());
+    // A press not taken is forgotten with the stop it was meant for.
+    QTest::mouseClick(stop, Qt::LeftButton);
+    state.setStopText({});
+    QVERIFY(!state.stopPending());
+
+    QVERIFY(!state.stopReachable());
+    typeElsewhere();
+    QCOMPARE(otherClicks.size(), 2);
+    QCOMPARE(edit->text(), u"1212"_s);
+    // Hidden, the box keeps nothing back either, whatever it would offer.
+    state.setStopText(u"Stop the loader"_s);
+    state.hide();
+    QVERIFY(!state.stopReachable());
+    typeElsewhere();
+    QCOMPARE(otherClicks.size(), 3);
 }
 
 void FormsTest::splashWaitsForItsTimer() {

@@ -481,7 +481,8 @@ private slots:
         bool stopPressed = false;
         if (fault == QLatin1String("hang"))
             connect(&wait, &WaitBoxState::changed, this, [&wait, &stopPressed] {
-                if (!stopPressed && wait.isVisible() && !wait.stopText().isEmpty()) {
+                if (!stopPressed && wait.isVisible() &&
+                    wait.stopText() == FirmwareUpload::kStopLoaderButton) {
                     stopPressed = true;
                     QTimer::singleShot(0, &wait, &WaitBoxState::requestStop);
                 }
