@@ -44,8 +44,8 @@ class WaitBoxStopTest : public QObject {
     QtSerialPort port;
     test::ScriptedPrompts prompts;
     std::unique_ptr<MainWindow> window;
-    // The person's part while the upload or the read runs inside the call that started it: one
-    // look per tick of the event loop the wait runs.
+    // What the person does while the upload or the read runs inside the call that started it:
+    // one look per tick of the event loop the wait runs.
     QTimer person;
     std::function<void()> act;
 
