@@ -168,32 +168,28 @@ UnitReply UnitVocabulary::exchange(const QString& command, const QString& expect
     return out;
 }
 
+UnitReply UnitVocabulary::checkedEdit(const QString& command, const QString& refusal, int group) {
+    if (refusal.isEmpty())
+        return exchange(command, kPrompt, timeoutFor(group), true);
+    UnitReply out;
+    out.outcome = UnitOutcome::NotSent;
+    out.command = command;
+    out.reason = refusal;
+    return out;
+}
+
 UnitReply UnitVocabulary::read(int group, int param, Wording wording) {
     return exchange(ReadCommand(group, param, wording), kPrompt, timeoutFor(group), true);
 }
 
 UnitReply UnitVocabulary::edit(int group, int param, qint32 value, EditKind kind, Wording wording) {
-    const QString command = EditCommand(group, param, value, wording);
-    if (const QString why = EditRefusal(group, param, value, kind); !why.isEmpty()) {
-        UnitReply out;
-        out.outcome = UnitOutcome::NotSent;
-        out.command = command;
-        out.reason = why;
-        return out;
-    }
-    return exchange(command, kPrompt, timeoutFor(group), true);
+    return checkedEdit(EditCommand(group, param, value, wording),
+                       EditRefusal(group, param, value, kind), group);
 }
 
 UnitReply UnitVocabulary::operate(int group, int param, qint32 value) {
-    const QString command = EditCommand(group, param, value);
-    if (const QString why = CommandRefusal(group, param, value); !why.isEmpty()) {
-        UnitReply out;
-        out.outcome = UnitOutcome::NotSent;
-        out.command = command;
-        out.reason = why;
-        return out;
-    }
-    return exchange(command, kPrompt, timeoutFor(group), true);
+    return checkedEdit(EditCommand(group, param, value), CommandRefusal(group, param, value),
+                       group);
 }
 
 UnitReply UnitVocabulary::saveAll() {

@@ -96,6 +96,8 @@ public:
 private:
     UnitReply exchange(const QString& command, const QString& expectedPrompt, int timeoutMs,
                        bool wantValue);
+    // Sends the edit when nothing refused it; otherwise NotSent with the reason.
+    UnitReply checkedEdit(const QString& command, const QString& refusal, int group);
     int timeoutFor(int group) const;
 
     CommandLink& link_;
