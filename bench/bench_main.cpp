@@ -103,7 +103,7 @@ struct Session {
             return false;
         }
         link = std::make_unique<CommandLink>(port, state, prompts);
-        state.CommOpen = true;
+        link->MarkLinkOpen();
         return true;
     }
 };
@@ -209,7 +209,7 @@ int benchMetering() {
         QTextStream(stderr) << "cannot open " << sim.path() << '\n';
         return 1;
     }
-    program.linkState.CommOpen = true;
+    program.link.MarkLinkOpen();
     program.state.CurrentScreen = MeteringScreen::kTag;
 
     MeteringScreen screen(program);
@@ -283,7 +283,7 @@ int benchStepCapture() {
         QTextStream(stderr) << "cannot open " << sim.path() << '\n';
         return 1;
     }
-    program.linkState.CommOpen = true;
+    program.link.MarkLinkOpen();
     program.state.ScreenNumber = StepResponsePoll::kAnalysisScreen;
     program.state.CurrentScreen = StepResponsePoll::kAnalysisScreen;
 

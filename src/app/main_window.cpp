@@ -549,7 +549,7 @@ void MainWindow::startUp(Splash splash) {
     ShowScreen(program_->state.CurrentScreen);
 
     program_->state.MeteringActive = false;
-    program_->linkState.CommOpen = false;
+    program_->link.MarkLinkClosed();
     program_->controls.PaintVersionBoxes(false, {});
 }
 

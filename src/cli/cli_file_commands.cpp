@@ -96,8 +96,8 @@ void ReadSettingsFile(CliSession& s) {
             if (!reader.ranges().at(cal, param).read) {
                 const QString command = SettingRanges::readCommand(cal, param);
                 s.outcome().fail(
-                    p.linkState.isCommOpen() && p.linkState.TimeoutCount == 0 ? ExitRefused
-                                                                              : ExitLinkFailure,
+                    p.linkState.isCommOpen() && p.linkState.timeoutCount() == 0 ? ExitRefused
+                                                                                : ExitLinkFailure,
                     QStringLiteral("no value for '%1'; nothing was written").arg(command));
                 return;
             }

@@ -132,7 +132,7 @@ void CliSession::close() {
     if (!program_)
         return;
     prompts_.clearProgressLine();
-    program_->linkState.CommOpen = false;
+    program_->link.MarkLinkClosed();
     if (port_.portOpen())
         port_.setPortOpen(false);
 }

@@ -185,7 +185,7 @@ bool LoadZVR100DataFromFile(SettingsStore& store, const QString& path, QString* 
             if (!record)
                 return true;
             if (const std::optional<qint32> value = integerValue(*record))
-                store.setValue(group, param, *value);
+                store.setEntry(group, param, *value);
         }
     }
     return true;

@@ -76,8 +76,8 @@ void SettingsFileCommands::OpenSettingsFile() {
         // The sensing current is the connected unit's hardware, whatever the file says: the
         // differences show the file's value, the store keeps the unit's (metering scales by it).
         if (link_.state().isCommOpen())
-            store_.setValue(GroupCnf, kSensingCurrentParam,
-                            before.value(GroupCnf, kSensingCurrentParam));
+            store_.setFromUnit(GroupCnf, kSensingCurrentParam,
+                               before.value(GroupCnf, kSensingCurrentParam));
     } else if (error == kWrongFileFormatMessage || error == kLaterVersionMessage) {
         prompts.messageBox(error, kUnitTitle, MsgIcon::None, MsgButtons::Ok);
     } else {
@@ -95,6 +95,9 @@ void SettingsFileCommands::OpenSettingsFile() {
             sendLoadedFile(before);
         } else {
             lastSendResult_ = SendResult::Declined;
+            // Not sent, so not shown as the unit's: the screens, the differences and a print-out
+            // would otherwise mix the file's values with the ones a screen reads afresh.
+            store_ = before;
             prompts.messageBox(kNotSendingMessage, kUnitTitle, MsgIcon::Exclamation);
         }
     }
@@ -143,7 +146,7 @@ void SettingsFileCommands::sendLoadedFile(const SettingsStore& unitSettings) {
         lastSendRefused_ += transfer_.SendSettingsFile(block);
         // Three time-outs in a row end the link. An edit that finds them already closes it
         // without a word and resets the count, so a closed link counts as lost too.
-        if (state.TimeoutCount > 2 || !state.isCommOpen()) {
+        if (state.timeoutCount() > 2 || !state.isCommOpen()) {
             lastSendResult_ = SendResult::LinkLost;
             linkLost(portLossesTold);
             wait.hide();
@@ -187,7 +190,7 @@ void SettingsFileCommands::linkLost(int toldBefore) {
     UserPrompts& prompts = link_.prompts();
     // A vanished port has been reported already: say it only once.
     const bool told = connection_.portLossesTold() != toldBefore;
-    link_.state().CommOpen = false;
+    link_.MarkLinkClosed();
     controls_.SetCommMenus(QStringLiteral("False"));
     controls_.PaintVersionBoxes(false, {});
     if (told)

@@ -47,8 +47,8 @@ public:
         "be saved before transferring files. \r\n\r\n Do you want to send this data to the "
         "ZVR-100? ");
     static inline const QString kNotSendingMessage =
-        QStringLiteral("Only the current screen settings will change with this data, but not "
-                       "sending to the ZVR-100.");
+        QStringLiteral("The file's settings were not sent to the ZVR-100. The screens go on "
+                       "showing the ZVR-100's own settings.");
 
     // A send the unit did not take whole is not committed.
     static inline const QString kNotCommittedMessage = QStringLiteral(

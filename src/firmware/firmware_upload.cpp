@@ -266,19 +266,19 @@ void FirmwareUpload::OpenUploadPort() {
         answered = link_.TakeRaw().contains(kUnitName);
     }
     if (!answered) {
-        link_.state().CommOpen = false;
+        link_.MarkLinkClosed();
         prompts.messageBox(kCouldNotOpen, kZvrTitle);
         port.setPortOpen(false);
         return;
     }
-    link_.state().CommOpen = true;
+    link_.MarkLinkOpen();
     UploadPortOpened = true;
 }
 
 void FirmwareUpload::closePort() {
     if (link_.port().portOpen())
         link_.port().setPortOpen(false);
-    link_.state().CommOpen = false;
+    link_.MarkLinkClosed();
 }
 
 QString FirmwareUpload::QueryFirmwareVersion() {
@@ -608,7 +608,7 @@ bool FirmwareUpload::writeSaved(int group, int param) {
     qCWarning(lcUpload).noquote() << reply.describe();
     // A few silent commands in a row: the unit is gone, and every further edit would only add
     // its own time-out.
-    if (link_.state().TimeoutCount > 2 || !link_.port().portOpen())
+    if (link_.state().timeoutCount() > 2 || !link_.port().portOpen())
         restoreAborted_ = true;
     return false;
 }

@@ -332,6 +332,31 @@ ExchangeResult CommandLink::exchange(const QString& command, const QString& expe
     return result;
 }
 
+void CommandLink::MarkLinkOpen() {
+    const bool changed = !state_.isCommOpen();
+    state_.CommOpen = true;
+    state_.LastReadOK = true;
+    if (changed)
+        emit linkOpenChanged(true);
+}
+
+void CommandLink::MarkLinkClosed() {
+    const bool changed = state_.isCommOpen();
+    state_.CommOpen = false;
+    if (changed)
+        emit linkOpenChanged(false);
+}
+
+void CommandLink::EndSilentConversation() {
+    state_.TimeoutCount = 0;
+    MarkLinkClosed();
+}
+
+void CommandLink::ForgetLoneMiss() {
+    if (state_.TimeoutCount == 1)
+        state_.TimeoutCount = 0;
+}
+
 void CommandLink::WaitTransmitDelay(int ms) {
     state_.CommTimedOut = false;
     transmitTimer_.setInterval(std::max(0, ms));

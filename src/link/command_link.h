@@ -142,8 +142,21 @@ public:
     // the poll loop asked for has run and returned.
     void RunActivity();
 
+    // The link's record of the conversation (LinkState has no other writer).
+    // A unit answered at this port: the conversation is open and its reads are answered.
+    void MarkLinkOpen();
+    // The conversation is over: the person closed it, the unit stopped answering, the port went
+    // away, or it never began. The port itself is left as it is.
+    void MarkLinkClosed();
+    // The unit missed three commands in a row: the conversation is over, and the next one
+    // starts its own count.
+    void EndSilentConversation();
+    // The polls count their own misses: a single one does not start the link's run of three.
+    void ForgetLoneMiss();
+
     SerialPort& port() { return port_; }
     LinkState& state() { return state_; }
+    const LinkState& state() const { return state_; }
     UserPrompts& prompts() { return prompts_; }
 
     // The main window's four timers; their events only set flags.
@@ -159,6 +172,8 @@ public:
 signals:
     // The serial device vanished while the link was in use.
     void portLost();
+    // The conversation began or ended.
+    void linkOpenChanged(bool open);
     // A sequence took the line or gave it back.
     void sequenceRunningChanged(bool running);
     // A poll loop returned.

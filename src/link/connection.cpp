@@ -78,7 +78,6 @@ void Connection::OpenLink() {
 
     prompts.setBusyPointer(false);
     if (host_.ActiveScreenTag() == kMeteringScreen) {
-        link_.state().LastReadOK = true;
         if (link_.state().isCommOpen()) {
             program_.PollCount = 0;
             program_.MeteringActive = !program_.MeteringActive;
@@ -138,7 +137,7 @@ void Connection::OpenSequence(const PortChoice& choice) {
     if (!ProbeBaudRate()) {
         CloseLink();
     } else {
-        link_.state().CommOpen = true;
+        link_.MarkLinkOpen();
         program_.NewerFirmware = 0;
         IdentifyUnit();
         link_.Delay(10);
@@ -148,7 +147,7 @@ void Connection::OpenSequence(const PortChoice& choice) {
             host_.ShowNewVersionForm();
             if (program_.NewerFirmware > 0) {
                 port.setPortOpen(false);
-                link_.state().CommOpen = false;
+                link_.MarkLinkClosed();
                 prompts.setBusyPointer(false);
                 return;
             }
@@ -198,7 +197,7 @@ bool Connection::ProbeBaudRate() {
             return true;
     }
     UserPrompts& prompts = link_.prompts();
-    link_.state().CommOpen = false;
+    link_.MarkLinkClosed();
     prompts.beep();
     prompts.messageBox(kNotRespondingMessage, kCommErrorTitle, MsgIcon::Information);
     port.setPortOpen(false);
@@ -259,7 +258,7 @@ void Connection::CloseLink() {
     prompts.waitBox().setCaption(kReadingCaption);
     controls_.change(
         [](ShellControls::State& s) { s.meteringEnableCaption = kEnableMeteringCaption; });
-    link_.state().CommOpen = false;
+    link_.MarkLinkClosed();
     // Closed link, closed colours: the version boxes never show a unit that is gone.
     controls_.PaintVersionBoxes(false, {});
     controls_.SetCommMenus(QStringLiteral("False"));
@@ -288,7 +287,7 @@ void Connection::CloseCommPort() {
         qCDebug(lcLink) << "help not sent: the port is gone";
     link_.Delay(100);
     port.setPortOpen(false);
-    link_.state().CommOpen = false;
+    link_.MarkLinkClosed();
     host_.ShowScreen(program_.CurrentScreen);
     controls_.PaintVersionBoxes(false, {});
     controls_.change([](ShellControls::State& s) { s.bootLoadEnabled = true; });

@@ -8,22 +8,21 @@
 
 namespace zvr {
 
+class CommandLink;
+
 // Program-wide state of the link to the unit, created once at start and shared by reference.
-struct LinkState {
+// Whether the link is open, the run of unanswered commands and whether reads get answers have
+// one writer, the command link: everything else reads them here, or asks the link to open or
+// end the conversation.
+class LinkState {
+public:
     static constexpr int kDefaultTimeoutMs = 2500;
 
     // The rate the connection found the unit at ("4800" or "9600").
     QString BaudText = QStringLiteral("4800");
 
-    // True from a successful baud probe until the link is closed. Not yet set counts as closed.
-    std::optional<bool> CommOpen;
     // What the current (or last) transaction received.
     QString ReplyBuffer;
-    // Commands in a row that got no answer of their own (silence, noise, what was left of an
-    // earlier reply); an answer resets it.
-    qint16 TimeoutCount = 0;
-    // True while reads and edits get answers.
-    VbBool LastReadOK = true;
     qint16 DefaultTimeout = kDefaultTimeoutMs;
 
     // Set only by their timers (and by an abort); the waits test them.
@@ -32,7 +31,22 @@ struct LinkState {
     VbBool AnalysisTimedOut;
     VbBool DelayElapsed;
 
+    // True from a unit's first answer (the baud probe, the upload's check) until the link is
+    // closed. Not yet set counts as closed.
     bool isCommOpen() const { return CommOpen.value_or(false); }
+    // Commands in a row that got no answer of their own (silence, noise, what was left of an
+    // earlier reply); an answer resets it.
+    qint16 timeoutCount() const { return TimeoutCount; }
+    // False once the unit stopped answering (three commands in a row, or three metering polls),
+    // until the next answer to a read.
+    bool lastReadOK() const { return bool(LastReadOK); }
+
+private:
+    friend class CommandLink;
+
+    std::optional<bool> CommOpen;
+    qint16 TimeoutCount = 0;
+    VbBool LastReadOK = true;
 };
 
 } // namespace zvr

@@ -16,6 +16,8 @@ public:
     virtual QLineEdit* gainField(int index) const = 0;
     // Gives txtGeneric<index> the focus.
     virtual void FocusGainField(int index) = 0;
+    // Every field that shows an entry the unit did not take shows the unit's value again.
+    virtual void PutUnitValuesBack() = 0;
 
 protected:
     ~GainFields() = default;

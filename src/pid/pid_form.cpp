@@ -483,6 +483,9 @@ void PidForm::updateGain() {
         if (send == MsgAnswer::Yes)
             program_.transfer.SendToUnit();
     }
+    // What was not sent, or not taken, is not the unit's: the screen shows the unit's gains.
+    if (gainsScreenShown)
+        gains_->PutUnitValuesBack();
 }
 
 } // namespace zvr

@@ -12,7 +12,7 @@ Program::Program(SerialPort& port_, UserPrompts& prompts_, ShellHost& host, QStr
       metering(link, store, state, controls, transfer, connection, history, host) {
     SetNumberConventions(DetectDecimalSeparator(), QLocale::system());
     linkState.DefaultTimeout = LinkState::kDefaultTimeoutMs;
-    linkState.CommOpen = false;
+    link.MarkLinkClosed();
     connection.setPollingHooks(metering.pollingHooks());
     connection.setSettingsHooks(
         {[this] { reader.ReadAllSettings(); }, [this] { transfer.SaveAllSettings(); }});

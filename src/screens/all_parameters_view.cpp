@@ -346,7 +346,7 @@ bool AllParametersView::enterRaw(const ParameterInfo& p, const QString& text) {
         program_.prompts.setBusyPointer(false);
         return taken;
     }
-    program_.store.setValue(p.group, p.param, *raw);
+    program_.store.setEntry(p.group, p.param, *raw);
     return true;
 }
 

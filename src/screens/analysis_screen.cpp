@@ -487,8 +487,10 @@ void AnalysisScreen::sendSetpoint(int t) {
     lastCommand_ = reply.command;
     lastReply_ = reply.reply;
     // The store follows what the unit took, so every other view shows the set-point in force.
-    if (reply.done())
-        program_.store.setRounded(GroupSet, ti.param, *reply.value);
+    if (reply.done()) {
+        if (const std::optional<qint32> taken = RoundHalfEvenToInt32(*reply.value))
+            program_.store.setTaken(GroupSet, ti.param, *taken);
+    }
     StartMetering();
     plots_[static_cast<size_t>(t)]->refresh();
     if (!reply.done())

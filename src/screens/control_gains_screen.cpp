@@ -178,20 +178,17 @@ void ControlGainsScreen::Activate() {
     UserPrompts& prompts = program().prompts;
     SettingsTransfer& transfer = program().transfer;
 
-    link.LastReadOK = false;
     prompts.waitBox().show();
     prompts.setBusyPointer(true);
     if (link.isCommOpen()) {
         program().link.Delay(100);
         transfer.ReadStatus();
-        transfer.ReadSetting(GroupReg, 11);
         // A unit that did not answer the range will not answer the gains either.
-        if (link.LastReadOK)
+        if (transfer.ReadSetting(GroupReg, 11))
             readBack(kActivationReads);
     }
     showAllFields();
     applyStabilityRange();
-    link.LastReadOK = true;
     prompts.waitBox().hide();
     prompts.setBusyPointer(false);
 }

@@ -31,6 +31,7 @@ public:
     // The PID aid's way into the gain fields (the main window's btnPIDNumber opens it).
     QLineEdit* gainField(int index) const override { return txtGeneric(index); }
     void FocusGainField(int index) override;
+    void PutUnitValuesBack() override { SettingsScreen::PutUnitValuesBack(); }
     // btnPIDNumber is usable only while the Stability Range field holds 21.
     bool PidButtonEnabled() const { return pidButtonEnabled_; }
 

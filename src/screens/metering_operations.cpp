@@ -22,13 +22,13 @@ MeteringModes MeteringOperations::modes() const {
 
 MeteringOperations::Guard MeteringOperations::Check() {
     LinkState& link = p_.linkState;
+    if (!ready_)
+        return Guard::Idle;
     if (!link.isCommOpen()) {
-        if (!link.LastReadOK)
-            return Guard::Idle;
         p_.prompts.messageBox(kNoLinkMessage, kZvrTitle, MsgIcon::Information);
         return Guard::Offline;
     }
-    if (!link.LastReadOK)
+    if (!link.lastReadOK())
         return Guard::Idle;
     p_.prompts.setBusyPointer(true);
     p_.prompts.waitBox().show();
@@ -98,8 +98,8 @@ void MeteringOperations::SelectVarPf(int value) {
 }
 
 void MeteringOperations::SelectVarPfOffline(int value) {
-    p_.store.setValue(GroupSys, 6, value);
-    p_.store.setValue(GroupSys, 14, value);
+    p_.store.setEntry(GroupSys, 6, value);
+    p_.store.setEntry(GroupSys, 14, value);
 }
 
 void MeteringOperations::SelectVoltageMatching(int value) {
@@ -110,8 +110,8 @@ void MeteringOperations::SelectVoltageMatching(int value) {
 }
 
 void MeteringOperations::SelectVoltageMatchingOffline(int value) {
-    p_.store.setValue(GroupSys, 9, value);
-    p_.store.setValue(GroupSys, 17, value);
+    p_.store.setEntry(GroupSys, 9, value);
+    p_.store.setEntry(GroupSys, 17, value);
 }
 
 void MeteringOperations::SendSetpoint(int box, double value) {
@@ -133,15 +133,15 @@ void MeteringOperations::StoreSetpointOffline(int box, double value) {
     const int param = SetpointParam(box);
     if (param == 0)
         return;
-    p_.store.setRounded(GroupSet, param, value * SetpointScale(box));
+    if (const std::optional<qint32> raw = RoundHalfEvenToInt32(value * SetpointScale(box)))
+        p_.store.setEntry(GroupSet, param, *raw);
     if (param == 2)
         p_.store.RecomputeSetpointBand();
 }
 
 bool MeteringOperations::ActivationReads() {
     SettingsTransfer& t = p_.transfer;
-    t.ReadSetting(GroupSys, 5);
-    const bool answered = p_.linkState.LastReadOK;
+    const bool answered = t.ReadSetting(GroupSys, 5);
     if (answered) {
         p_.link.Delay(100);
         t.ReadSetting(GroupSys, 6);
@@ -163,8 +163,7 @@ void MeteringOperations::SyncModeReads() {
 void MeteringOperations::FirstPageReads() {
     SettingsTransfer& t = p_.transfer;
     p_.link.Delay(300);
-    t.ReadSetting(GroupSys, 12);
-    if (p_.linkState.LastReadOK) {
+    if (t.ReadSetting(GroupSys, 12)) {
         t.ReadSetting(GroupSys, 13);
         t.ReadSetting(GroupSys, 14);
         for (int param : {2, 6, 10, 14})

@@ -32,6 +32,10 @@ public:
 
     explicit MeteringOperations(Program& program);
 
+    // Whether the screen takes operations: set from the metering state when it loads, from the
+    // unit's answers when it is activated, and cleared when it unloads.
+    void SetReady(bool ready) { ready_ = ready; }
+
     // The check every operation handler runs first (handlers reach here through the link's
     // gate, so the line is theirs).
     Guard Check();
@@ -74,6 +78,7 @@ private:
 
     Program& p_;
     bool manualWarningAnswered_ = false;
+    bool ready_ = false;
 };
 
 } // namespace zvr

@@ -126,8 +126,7 @@ void MeteringPoll::PollMetering() {
                              : reply.contains(kPrompt) ? qint16(1)
                                                        : NextNoDataCount(state_.NoDataCount, reply);
         // Metering keeps its own count; the link's three-time-out warning is not for it.
-        if (link.TimeoutCount == 1)
-            link.TimeoutCount = 0;
+        link_.ForgetLoneMiss();
         qCDebug(lcMetering) << "poll" << state_.PollCount << "no data" << state_.NoDataCount;
 
         if (state_.NoDataCount == kMaxNoData) {

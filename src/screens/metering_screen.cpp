@@ -470,7 +470,7 @@ void MeteringScreen::FormLoad() {
     fillSetpointBoxes();
     const bool metering = p_.state.MeteringActive;
     p_.metering.EnableMeterDisplay(metering);
-    p_.linkState.LastReadOK = metering;
+    ops_.SetReady(metering);
 }
 
 void MeteringScreen::ShowScreenValues() {
@@ -484,7 +484,10 @@ void MeteringScreen::Activate() {
     if (!loaded_)
         FormLoad();
     p_.prompts.setBusyPointer(true);
-    if (ops_.ActivationReads())
+    const bool answered = ops_.ActivationReads();
+    // Offline, a click changes the store and says so; online it needs a unit that answers.
+    ops_.SetReady(answered || !p_.linkState.isCommOpen());
+    if (answered)
         SyncModeOptions();
     fillSetpointBoxes();
     highlightSetpoints();
@@ -495,7 +498,7 @@ void MeteringScreen::Unload() {
     if (!loaded_)
         return;
     rememberedPage_ = tabMetering_->currentIndex();
-    p_.linkState.LastReadOK = false;
+    ops_.SetReady(false);
     loaded_ = false;
 }
 

@@ -216,18 +216,15 @@ void ProtectionScreen::Activate() {
     Program& p = program();
     LinkState& link = p.linkState;
     UserPrompts& prompts = p.prompts;
-    link.LastReadOK = false;
     prompts.waitBox().show();
     prompts.setBusyPointer(true);
     if (link.isCommOpen() && p.state.CurrentScreen == Tag()) {
-        p.transfer.ReadStatus();
-        if (link.LastReadOK) {
+        if (p.transfer.ReadStatus()) {
             for (const auto& [group, param] : kActivationReads)
                 p.transfer.ReadSetting(group, param);
         }
     }
     ShowScreenValues();
-    link.LastReadOK = true;
     prompts.waitBox().hide();
     prompts.setBusyPointer(false);
 }
@@ -239,8 +236,8 @@ void ProtectionScreen::clicked(Option option, int index) {
     const int value = pair.inverted ? 1 - index : index;
 
     if (link.isCommOpen()) {
-        if (!link.LastReadOK) {
-            // The screen is still being filled: no input yet.
+        if (!link.lastReadOK()) {
+            // The unit stopped answering: leave its setting alone.
             showOption(option, true);
             return;
         }
@@ -258,21 +255,17 @@ void ProtectionScreen::clicked(Option option, int index) {
         return;
     }
 
-    if (!link.LastReadOK)
-        return;
     p.prompts.messageBox(kNotAvailable, kUnitTitle, MsgIcon::Information);
-    link.LastReadOK = false;
     if (option == FOVShutdown) {
         // The hardware shutdown of the field overvoltage is not changed offline.
         showOption(option, true);
     } else {
-        p.store.setValue(GroupPrt, pair.param, value);
+        p.store.setEntry(GroupPrt, pair.param, value);
         if (pair.dependent) {
             p.link.Delay(kOptionDelayMs);
             pair.dependent->setEnabled(value == pair.enablesAt);
         }
     }
-    link.LastReadOK = true;
 }
 
 void ProtectionScreen::sendField() {
@@ -288,7 +281,6 @@ void ProtectionScreen::PaintControls(const ShellControls::State& state) {
 }
 
 void ProtectionScreen::closeEvent(QCloseEvent* event) {
-    program().linkState.LastReadOK = false;
     program().controls.change([](ShellControls::State& s) { s.screenBarEnabled = true; });
     SettingsScreen::closeEvent(event);
 }

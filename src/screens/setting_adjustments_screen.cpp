@@ -199,8 +199,7 @@ void SettingAdjustmentsScreen::ShowScreenValues() {
 void SettingAdjustmentsScreen::Activate() {
     Program& p = program();
     p.prompts.setBusyPointer(true);
-    p.transfer.ReadStatus();
-    if (p.linkState.LastReadOK) {
+    if (p.transfer.ReadStatus()) {
         p.link.Delay(100);
         readSetpoints(true);
     }
@@ -212,7 +211,7 @@ void SettingAdjustmentsScreen::Activate() {
 void SettingAdjustmentsScreen::TabClicked() {
     Program& p = program();
     p.prompts.setBusyPointer(true);
-    if (p.linkState.LastReadOK)
+    if (p.linkState.lastReadOK())
         readSetpoints(false);
     p.transfer.ReadSetting(GroupCnf, 11);
     p.transfer.ReadSetting(GroupReg, 12);

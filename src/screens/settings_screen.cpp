@@ -2,18 +2,46 @@
 
 #include "common/number_format.h"
 #include "common/numeric_picture.h"
+#include "common/rounding.h"
 #include "common/user_prompts.h"
 #include "program/program.h"
 #include "settings/field_edit_adapter.h"
 #include "settings/field_table.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QLineEdit>
+#include <QPalette>
 
 namespace zvr {
 
+namespace {
+// The marks of values the unit does not hold: a typed entry not sent, or a value it never had.
+const QColor kNotSentBase(255, 230, 150);
+const QColor kNotReadText(105, 105, 105);
+
+const char* stateName(SettingsScreen::FieldState state) {
+    switch (state) {
+    case SettingsScreen::FieldState::Unit:
+        return "unit";
+    case SettingsScreen::FieldState::Unsaved:
+        return "unsaved";
+    case SettingsScreen::FieldState::Entry:
+        return "entry";
+    case SettingsScreen::FieldState::NotInUnit:
+        return "not-in-unit";
+    case SettingsScreen::FieldState::NotRead:
+        return "not-read";
+    }
+    return "unit";
+}
+} // namespace
+
 SettingsScreen::SettingsScreen(int tag, const QString& caption, Program& program, QWidget* parent)
-    : ScreenForm(tag, caption, parent), program_(program) {}
+    : ScreenForm(tag, caption, parent), program_(program) {
+    // Whatever an operation or a sequence did to the store, the marks follow once it is over.
+    connect(&program_.link, &CommandLink::lineReleased, this, &SettingsScreen::RefreshFieldMarks);
+}
 
 const FieldInfo* SettingsScreen::info(int index) const {
     return fieldOnScreen(Tag(), index);
@@ -31,7 +59,9 @@ QLineEdit* SettingsScreen::addField(int index) {
     fields_.insert(index, field);
     edit->installEventFilter(this);
     // The double click's help as the tip too, brought up to date each time it shows.
-    edit->setToolTip(HelpText(index));
+    edit->setToolTip(toolTip(index));
+    connect(edit, &QLineEdit::textChanged, this, [this, index] { refreshMark(index); });
+    field->setEscapeHandler([this](FieldEditAdapter& f) { putUnitValueBack(f); });
 
     field->setFocusInHandler([this](FieldEditAdapter& f) {
         const FieldInfo* fi = info(f.index());
@@ -75,8 +105,100 @@ void SettingsScreen::enter(FieldEditAdapter& field) {
     BeforeFieldCheck(index);
     if (check(field)) {
         FieldChecked(index);
+        // Refused, unanswered, or taken as another value: the field shows what the unit holds,
+        // never the entry as if it had been taken.
+        if (fieldState(index) == FieldState::Entry)
+            ShowFieldValue(index, pictures_.value(index));
         program_.validator.AcceptFieldEdit(field);
     }
+    refreshMark(index);
+}
+
+void SettingsScreen::putUnitValueBack(FieldEditAdapter& field) {
+    const int index = field.index();
+    ShowFieldValue(index, pictures_.value(index));
+    if (QLineEdit* edit = txtGeneric(index))
+        edit->selectAll();
+}
+
+SettingsScreen::FieldState SettingsScreen::fieldState(int index) const {
+    const FieldInfo* fi = info(index);
+    const QLineEdit* edit = txtGeneric(index);
+    if (!fi || !edit || !fi->isStored())
+        return FieldState::Unit;
+    const SettingsStore& store = program_.store;
+    const std::optional<qint32> typed =
+        RoundHalfEvenToInt32(program_.validator.toNumber(edit->text()) * fi->scale);
+    if (!typed || *typed != store.value(fi->group, fi->param))
+        return FieldState::Entry;
+    switch (store.source(fi->group, fi->param)) {
+    case ValueSource::Entry:
+        return FieldState::NotInUnit;
+    case ValueSource::Start:
+        return FieldState::NotRead;
+    case ValueSource::Unit:
+        break;
+    }
+    return store.isUnsaved(fi->group, fi->param) ? FieldState::Unsaved : FieldState::Unit;
+}
+
+QString SettingsScreen::FieldStateText(FieldState state) {
+    switch (state) {
+    case FieldState::Unit:
+        return {};
+    case FieldState::Unsaved:
+        return QStringLiteral("In the ZVR-100's working memory, not yet saved in it.");
+    case FieldState::Entry:
+        return QStringLiteral(
+            "Not sent to the ZVR-100: Enter sends it, Esc puts the ZVR-100's value back.");
+    case FieldState::NotInUnit:
+        return QStringLiteral("Not in the ZVR-100: typed while the link was closed, or taken "
+                              "from a file.");
+    case FieldState::NotRead:
+        return QStringLiteral("Not read from the ZVR-100.");
+    }
+    return {};
+}
+
+QString SettingsScreen::toolTip(int index) const {
+    const QString state = FieldStateText(fieldState(index));
+    const QString help = HelpText(index);
+    if (state.isEmpty())
+        return help;
+    return help.isEmpty() ? state : state + QStringLiteral("\n\n") + help;
+}
+
+void SettingsScreen::refreshMark(int index) {
+    QLineEdit* edit = txtGeneric(index);
+    if (!edit)
+        return;
+    const FieldState state = fieldState(index);
+    const QByteArray name = stateName(state);
+    if (edit->property("valueState").toByteArray() == name)
+        return;
+    edit->setProperty("valueState", name);
+    QPalette palette = QApplication::palette(edit);
+    if (state == FieldState::Entry || state == FieldState::NotInUnit)
+        palette.setColor(QPalette::Base, kNotSentBase);
+    if (state == FieldState::NotRead)
+        palette.setColor(QPalette::Text, kNotReadText);
+    edit->setPalette(palette);
+    QFont font = edit->font();
+    font.setItalic(state == FieldState::NotRead);
+    edit->setFont(font);
+    edit->setToolTip(toolTip(index));
+}
+
+void SettingsScreen::PutUnitValuesBack() {
+    for (auto it = fields_.cbegin(); it != fields_.cend(); ++it) {
+        if (fieldState(it.key()) == FieldState::Entry)
+            ShowFieldValue(it.key(), pictures_.value(it.key()));
+    }
+}
+
+void SettingsScreen::RefreshFieldMarks() {
+    for (auto it = fields_.cbegin(); it != fields_.cend(); ++it)
+        refreshMark(it.key());
 }
 
 void SettingsScreen::FieldChecked(int index) {
@@ -96,15 +218,18 @@ void SettingsScreen::ShowFieldValue(int index, const QString& picture) {
         return;
     const double value = double(program_.store.value(fi->group, fi->param)) / fi->scale;
     const QChar sep = program_.state.DecimalSeparator;
+    pictures_[index] = picture;
     edit->setText(picture.isEmpty() ? FormatGeneral(value, sep)
                                     : FormatPicture(value, picture, sep));
+    // The same text may stand for a value that now came from elsewhere.
+    refreshMark(index);
 }
 
 void SettingsScreen::WriteOption(int group, int param, qint32 value) {
     if (program_.linkState.isCommOpen())
         program_.transfer.EditSetting(group, param, value);
     else
-        program_.store.setValue(group, param, value);
+        program_.store.setEntry(group, param, value);
 }
 
 QString SettingsScreen::HelpText(int index) const {
@@ -134,7 +259,7 @@ bool SettingsScreen::eventFilter(QObject* watched, QEvent* event) {
         // Ranges such as the AVR setpoint's follow the store: the tip is made as it shows.
         for (auto it = fields_.cbegin(); it != fields_.cend(); ++it) {
             if ((*it)->lineEdit() == watched)
-                (*it)->lineEdit()->setToolTip(HelpText(it.key()));
+                (*it)->lineEdit()->setToolTip(toolTip(it.key()));
         }
     }
     if (event->type() == QEvent::MouseButtonDblClick) {

@@ -26,6 +26,20 @@ public:
     // The text a double click on field index shows.
     QString HelpText(int index) const;
 
+    // How the value a field shows stands with the unit; its mark (colour and tip) says so.
+    enum class FieldState {
+        Unit,      // what the unit gave or took, saved in it as far as the program knows
+        Unsaved,   // what the unit took, in its working memory only (not yet saved)
+        Entry,     // typed and not sent: Enter sends it, Esc puts the unit's value back
+        NotInUnit, // typed while the link was closed, or from a file: the unit does not hold it
+        NotRead,   // the program's starting value: never read from the unit
+    };
+    FieldState fieldState(int index) const;
+    // Every field that shows an entry not sent (or not taken) shows the unit's value again.
+    void PutUnitValuesBack();
+    // The first line of the field's tip, saying how its value stands.
+    static QString FieldStateText(FieldState state);
+
 protected:
     Program& program() const { return program_; }
 
@@ -45,6 +59,9 @@ protected:
     // An option click's write: EditSetting while the link is open, else the store directly.
     void WriteOption(int group, int param, qint32 value);
 
+    // Marks every field as its value stands now (the store may have changed beneath it).
+    void RefreshFieldMarks();
+
     // The field's check limits as they stand now (store-dependent ones resolved).
     struct Limits {
         double min = 0;
@@ -61,9 +78,15 @@ private:
     const FieldInfo* info(int index) const;
     void enter(FieldEditAdapter& field);
     bool check(FieldEditAdapter& field);
+    void refreshMark(int index);
+    QString toolTip(int index) const;
+    // Esc: the field shows the unit's value again.
+    void putUnitValueBack(FieldEditAdapter& field);
 
     Program& program_;
     QMap<int, FieldEditAdapter*> fields_;
+    // The picture each field was last shown with, so a value put back looks as it did.
+    QMap<int, QString> pictures_;
 };
 
 } // namespace zvr

@@ -54,13 +54,11 @@ void StepResponsePoll::StartMetering() {
     LinkState& link = program_.linkState;
     if (link.isCommOpen()) {
         EnableAnalysisDisplay(true);
-        link.LastReadOK = true;
         state.AnalysisMeteringActive = true;
     } else {
         state.AnalysisMeteringActive = false;
         program_.link.AnalysisTimerOnly().stop();
         EnableAnalysisDisplay(false);
-        link.LastReadOK = false;
     }
 }
 
@@ -184,8 +182,7 @@ void StepResponsePoll::PollStepResponse() {
                 state.NoDataCount = static_cast<qint16>(state.NoDataCount + 1);
             break;
         }
-        if (link.TimeoutCount == 1)
-            link.TimeoutCount = 0;
+        program_.link.ForgetLoneMiss();
 
         if (state.NoDataCount == kLossCount) {
             const CommandLink::LineHold closing =

@@ -278,9 +278,7 @@ void SystemConfigurationScreen::Activate() {
 
     refreshSensingCurrent();
 
-    // A read with the link closed sends nothing but clears LastReadOK, which would leave the
-    // option clicks dead while the person prepares a settings file offline.
-    if (open && p.linkState.LastReadOK) {
+    if (open && p.linkState.lastReadOK()) {
         const std::pair<int, int> reads[] = {{GroupCnf, 2},  {GroupCnf, 3},  {GroupCnf, 5},
                                              {GroupSys, 8},  {GroupCnf, 11}, {GroupCnf, 14},
                                              {GroupCnf, 15}, {GroupCnf, 17}};
@@ -305,7 +303,7 @@ void SystemConfigurationScreen::optionClicked(const OptionGroup& option, int id)
     UserPrompts& prompts = p.prompts;
     if (p.linkState.isCommOpen()) {
         // The unit stopped answering: leave its setting alone.
-        if (p.linkState.LastReadOK) {
+        if (p.linkState.lastReadOK()) {
             prompts.setBusyPointer(true);
             WriteOption(option.group, option.param, id);
             if (option.readsStatus)

@@ -79,6 +79,10 @@ bool FieldEditAdapter::eventFilter(QObject* watched, QEvent* event) {
             run(onEnter_);
             return true;
         }
+        if (key->key() == Qt::Key_Escape && onEscape_) {
+            run(onEscape_);
+            return true;
+        }
         // The usual editing shortcuts work as in any field; what they bring in is checked on
         // Enter like typed text.
         if (key->matches(QKeySequence::SelectAll) || key->matches(QKeySequence::Copy))

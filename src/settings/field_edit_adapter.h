@@ -41,6 +41,8 @@ public:
     void setFocusInHandler(Handler handler) { onFocusIn_ = std::move(handler); }
     // Typically RangeCheck with the field's limits and format.
     void setFocusOutHandler(Handler handler) { onFocusOut_ = std::move(handler); }
+    // Esc: typically puts the unit's value back.
+    void setEscapeHandler(Handler handler) { onEscape_ = std::move(handler); }
     // Runs after a key other than Enter passed the filter (before the field takes it): screens
     // note which field is being edited.
     void setKeyHandler(Handler handler) { onKey_ = std::move(handler); }
@@ -71,6 +73,7 @@ private:
     Handler onFocusIn_;
     Handler onFocusOut_;
     Handler onKey_;
+    Handler onEscape_;
 };
 
 } // namespace zvr

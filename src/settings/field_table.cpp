@@ -1,5 +1,6 @@
 #include "settings/field_table.h"
 
+#include "common/rounding.h"
 #include "common/screen_id.h"
 #include "settings/parameter_catalogue.h"
 #include "settings/settings_store.h"
@@ -424,8 +425,10 @@ bool StoreFieldValue(SettingsStore& store, int fieldNumber, double value) {
     const FieldInfo* f = fieldInfo(fieldNumber);
     if (f == nullptr || !f->isStored())
         return false;
-    if (!store.setRounded(f->group, f->param, value * f->scale))
+    const std::optional<qint32> raw = RoundHalfEvenToInt32(value * f->scale);
+    if (!raw)
         return false;
+    store.setEntry(f->group, f->param, *raw);
     if (fieldNumber == 6 || fieldNumber == 10)
         store.RecomputeSetpointBand();
     return true;

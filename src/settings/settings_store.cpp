@@ -28,6 +28,8 @@ void SettingsStore::reset() {
         // The table and the sizes are kept together, but the arrays must have exactly the size
         // readers index by, whatever the table holds.
         values.resize(info.storeSize, 0);
+        sources_[static_cast<size_t>(group - 1)].fill(ValueSource::Start, info.storeSize);
+        unsaved_[static_cast<size_t>(group - 1)].fill(false, info.storeSize);
     }
     RecomputeVoltageBand();
     RecomputeSetpointBand();
@@ -57,6 +59,46 @@ void SettingsStore::setValue(int group, int param, qint32 value) {
     if (!contains(group, param))
         return;
     arrays_[static_cast<size_t>(group - 1)][param - 1] = value;
+}
+
+void SettingsStore::setFromUnit(int group, int param, qint32 value) {
+    setValue(group, param, value);
+    if (contains(group, param))
+        sources_[static_cast<size_t>(group - 1)][param - 1] = ValueSource::Unit;
+}
+
+void SettingsStore::setTaken(int group, int param, qint32 value) {
+    setFromUnit(group, param, value);
+    if (contains(group, param))
+        unsaved_[static_cast<size_t>(group - 1)][param - 1] = true;
+}
+
+void SettingsStore::setEntry(int group, int param, qint32 value) {
+    setValue(group, param, value);
+    if (contains(group, param))
+        sources_[static_cast<size_t>(group - 1)][param - 1] = ValueSource::Entry;
+}
+
+ValueSource SettingsStore::source(int group, int param) const {
+    if (!contains(group, param))
+        return ValueSource::Start;
+    return sources_[static_cast<size_t>(group - 1)][param - 1];
+}
+
+bool SettingsStore::isUnsaved(int group, int param) const {
+    return contains(group, param) && unsaved_[static_cast<size_t>(group - 1)][param - 1];
+}
+
+int SettingsStore::unsavedCount() const {
+    int count = 0;
+    for (const QList<bool>& group : unsaved_)
+        count += int(group.count(true));
+    return count;
+}
+
+void SettingsStore::markSaved() {
+    for (QList<bool>& group : unsaved_)
+        group.fill(false);
 }
 
 bool SettingsStore::setRounded(int group, int param, double value) {

@@ -22,8 +22,16 @@ enum SettingGroupNumber : int {
     GroupCalib = 9,
 };
 
+// Where a stored value came from, which decides how a screen may show it.
+enum class ValueSource : quint8 {
+    Start, // the program's starting value: the unit never gave it
+    Unit,  // the unit gave it (a read) or took it (an echoed edit)
+    Entry, // typed while the link was closed, or taken from a file: the unit does not hold it
+};
+
 // The program's image of the unit's settings: one array of raw scaled integers per stored group
-// (1..8), parameter n at element n-1, plus the values derived from them. One instance lives for
+// (1..8), parameter n at element n-1, plus the values derived from them, and for each value where
+// it came from and whether the unit holds it only in its working memory. One instance lives for
 // the whole run and is passed by reference.
 //
 // A group or parameter outside the table is a programming fault: it asserts in debug builds and
@@ -40,7 +48,23 @@ public:
     static bool contains(int group, int param);
 
     qint32 value(int group, int param) const;
+    // Writes a value and leaves its source as it was (derived values, the program's own fixes).
     void setValue(int group, int param, qint32 value);
+    // The unit gave the value (a read).
+    void setFromUnit(int group, int param, qint32 value);
+    // The unit took the value (an echoed edit): it is in the unit's working memory, not saved.
+    void setTaken(int group, int param, qint32 value);
+    // The person typed it with the link closed, or a file holds it: not the unit's.
+    void setEntry(int group, int param, qint32 value);
+
+    ValueSource source(int group, int param) const;
+    // True when the unit took the value since its last confirmed Save all.
+    bool isUnsaved(int group, int param) const;
+    int unsavedCount() const;
+    // The unit confirmed Save all: everything it took is saved now.
+    void markSaved();
+    // A new conversation with a unit: what was taken before is not known to be unsaved in it.
+    void forgetUnsaved() { markSaved(); }
     // Stores a number from the unit or the user as the nearest integer (halves to even). A value
     // that has no 32-bit integer (NaN, infinite, out of range) leaves the store unchanged and
     // gives false.
@@ -66,6 +90,8 @@ public:
 
 private:
     std::array<QList<qint32>, kLastStoredGroup> arrays_;
+    std::array<QList<ValueSource>, kLastStoredGroup> sources_;
+    std::array<QList<bool>, kLastStoredGroup> unsaved_;
     double voltageBand_ = 0.0;
     double setpointBand_ = 0.0;
 };

@@ -106,9 +106,13 @@ void SettingsTransfer::ShowRefusal(const UnitReply& reply) {
     if (reply.done())
         return;
     emit exchangeFailed(reply);
-    // The usual text first, then which command it was and why.
+    // The usual text first, then which setting, which command and why (a check's reason names
+    // the setting itself).
+    const QString setting = reply.setting.isEmpty() || reply.outcome == UnitOutcome::NotSent
+                                ? QString()
+                                : reply.setting + QStringLiteral(": ");
     link_.prompts().messageBox(QStringLiteral("Communications return: ") + commReturnWord(reply) +
-                                   QStringLiteral("\r\n\r\n") + reply.describe(),
+                                   QStringLiteral("\r\n\r\n") + setting + reply.describe(),
                                QStringLiteral("ERROR"), MsgIcon::Exclamation);
 }
 
@@ -118,8 +122,10 @@ double SettingsTransfer::toNumber(const QString& text) const {
 
 UnitReply SettingsTransfer::readIntoStore(int group, int param, int divisor) {
     UnitReply reply = vocabulary_.read(group, param);
-    if (reply.done())
-        store_.setRounded(group, param, *reply.value / divisor);
+    if (reply.done()) {
+        if (const std::optional<qint32> value = RoundHalfEvenToInt32(*reply.value / divisor))
+            store_.setFromUnit(group, param, *value);
+    }
     return reply;
 }
 
@@ -131,14 +137,11 @@ bool SettingsTransfer::ReadSetting(int group, int param) {
 }
 
 UnitReply SettingsTransfer::Read(int group, int param) {
-    LinkState& state = link_.state();
-    if (!state.isCommOpen()) {
-        state.LastReadOK = false;
+    if (!link_.state().isCommOpen()) {
         UnitReply closed;
         closed.command = ReadCommand(group, param);
         return closed;
     }
-    state.LastReadOK = true;
     if (!SettingsStore::contains(group, param)) {
         // The calibration group is never read into the store.
         UnitReply notStored;
@@ -147,11 +150,7 @@ UnitReply SettingsTransfer::Read(int group, int param) {
         notStored.reason = QStringLiteral("the settings store does not hold it");
         return notStored;
     }
-    UnitReply reply = readIntoStore(group, param, 1);
-    // No answer, a refusal, or an answer to another command: nothing was read.
-    if (!reply.done())
-        state.LastReadOK = false;
-    return reply;
+    return readIntoStore(group, param, 1);
 }
 
 QStringList SettingsTransfer::ReadGroup(int group, const std::function<bool()>& stop) {
@@ -179,7 +178,7 @@ QStringList SettingsTransfer::ReadGroup(int group, const std::function<bool()>& 
             ShowRefusal(reply);
         } else if (reply.linkFailed() && reply.outcome != UnitOutcome::LinkClosed) {
             ShowRefusal(reply);
-            if (link_.state().TimeoutCount > abandonAbove) {
+            if (link_.state().timeoutCount() > abandonAbove) {
                 for (qsizetype rest = k + 1; rest < params.size(); ++rest)
                     unread.append(ReadCommand(group, params[rest]));
                 return unread;
@@ -189,18 +188,15 @@ QStringList SettingsTransfer::ReadGroup(int group, const std::function<bool()>& 
     return unread;
 }
 
-void SettingsTransfer::ReadStatus() {
-    LinkState& state = link_.state();
+bool SettingsTransfer::ReadStatus() {
     const UnitReply reply = vocabulary_.ask(QStringLiteral("STATUS"), kPrompt, kStatusTimeoutMs);
-    if (reply.done()) {
+    // A refused or unanswered STATUS leaves the status word what it was; only a closed link
+    // stops what was to follow it.
+    const bool linkUp = reply.outcome != UnitOutcome::LinkClosed;
+    if (reply.done())
         UnitStatus = FormatGeneral(toNumber(GetNthField(reply.reply, QStringLiteral("\n"), 1)));
-        state.LastReadOK = true;
-    } else if (reply.outcome != UnitOutcome::LinkClosed) {
-        state.LastReadOK = true; // the status word stays what it was
-    } else {
-        state.LastReadOK = false;
+    else if (!linkUp)
         link_.Delay(5);
-    }
 
     const double status = toNumber(UnitStatus);
     const bool alarm = !(status == 0 || status == 1 || status == 2 || status == 128);
@@ -208,6 +204,7 @@ void SettingsTransfer::ReadStatus() {
     controls_.change([alarm](ShellControls::State& s) {
         s.alarmFill = alarm ? ShellControls::kAlarmOn : ShellControls::kAlarmOff;
     });
+    return linkUp;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -218,13 +215,12 @@ bool SettingsTransfer::EditSetting(int group, int param, qint32 value) {
 }
 
 UnitReply SettingsTransfer::Edit(int group, int param, qint32 value, EditKind kind) {
-    LinkState& state = link_.state();
+    const LinkState& state = link_.state();
     UnitReply reply;
     reply.command = EditCommand(group, param, value);
     // Three silent commands in a row: the unit is gone, so treat the link as closed from here on.
-    if (state.TimeoutCount > 2) {
-        state.TimeoutCount = 0;
-        state.CommOpen = false;
+    if (state.timeoutCount() > 2) {
+        link_.EndSilentConversation();
         return reply;
     }
     if (!SettingsStore::contains(group, param)) {
@@ -236,9 +232,10 @@ UnitReply SettingsTransfer::Edit(int group, int param, qint32 value, EditKind ki
 
     reply = vocabulary_.edit(group, param, value, kind);
     // The unit echoes what it took; the store follows the echo, not what was meant.
-    if (reply.done())
-        store_.setRounded(group, param, *reply.value);
-    else if (reply.outcome != UnitOutcome::LinkClosed || state.isCommOpen())
+    if (reply.done()) {
+        if (const std::optional<qint32> taken = RoundHalfEvenToInt32(*reply.value))
+            store_.setTaken(group, param, *taken);
+    } else if (reply.outcome != UnitOutcome::LinkClosed || state.isCommOpen())
         ShowRefusal(reply);
 
     if (group == GroupCnf && (param == 14 || param == 17))
@@ -248,9 +245,11 @@ UnitReply SettingsTransfer::Edit(int group, int param, qint32 value, EditKind ki
 
 UnitReply SettingsTransfer::Operate(int group, int param, qint32 value) {
     UnitReply reply = vocabulary_.operate(group, param, value);
-    if (reply.done() && SettingsStore::contains(group, param))
-        store_.setRounded(group, param, *reply.value);
-    else if (!reply.done() && reply.outcome != UnitOutcome::LinkClosed)
+    if (reply.done() && SettingsStore::contains(group, param)) {
+        // A command word (Raise, a mode switch) is what the unit did, not a setting to save.
+        if (const std::optional<qint32> value = RoundHalfEvenToInt32(*reply.value))
+            store_.setFromUnit(group, param, *value);
+    } else if (!reply.done() && reply.outcome != UnitOutcome::LinkClosed)
         ShowRefusal(reply);
     return reply;
 }
@@ -382,7 +381,10 @@ UnitReply SettingsTransfer::SaveAll() {
     }
 
     ReadStatus();
-    return vocabulary_.saveAll();
+    UnitReply saved = vocabulary_.saveAll();
+    if (saved.done())
+        store_.markSaved();
+    return saved;
 }
 
 QStringList SettingsTransfer::SendSettingsFile(int block) {

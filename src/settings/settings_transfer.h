@@ -39,7 +39,9 @@ public:
     // (refused, unanswered, or never sent because the unit stopped answering). stop, asked
     // before each read, ends the group early when it says so: the rest are not read either.
     QStringList ReadGroup(int group, const std::function<bool()>& stop = {});
-    void ReadStatus();
+    // The status word into UnitStatus and the alarm lamps; false when the link is closed (a
+    // refused or unanswered STATUS keeps the word it had).
+    bool ReadStatus();
 
     // Writing.
     // True when the unit took the edit and echoed the parameter's value (the store holds it now).

@@ -74,7 +74,7 @@ void UnitReader::ReadAllSettings() {
         wait.addProgress(kReadGroupStep);
         if (stopped)
             break;
-        if (link_.state().TimeoutCount > 2) {
+        if (link_.state().timeoutCount() > 2) {
             failed = true;
             break;
         }
@@ -86,7 +86,7 @@ void UnitReader::ReadAllSettings() {
             unread.append(SettingsTransfer::ReadCommand(group, param));
     unread_ = unread;
     if (failed) {
-        link_.state().CommOpen = false;
+        link_.MarkLinkClosed();
         controls_.SetCommMenus(QStringLiteral("False"));
         controls_.PaintVersionBoxes(false, {});
         prompts.beep();

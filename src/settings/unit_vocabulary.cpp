@@ -178,18 +178,29 @@ UnitReply UnitVocabulary::checkedEdit(const QString& command, const QString& ref
     return out;
 }
 
+namespace {
+UnitReply named(UnitReply reply, int group, int param) {
+    if (const ParameterInfo* p = ParameterCatalogue::find(group, param))
+        reply.setting = p->name;
+    return reply;
+}
+} // namespace
+
 UnitReply UnitVocabulary::read(int group, int param, Wording wording) {
-    return exchange(ReadCommand(group, param, wording), kPrompt, timeoutFor(group), true);
+    return named(exchange(ReadCommand(group, param, wording), kPrompt, timeoutFor(group), true),
+                 group, param);
 }
 
 UnitReply UnitVocabulary::edit(int group, int param, qint32 value, EditKind kind, Wording wording) {
-    return checkedEdit(EditCommand(group, param, value, wording),
-                       EditRefusal(group, param, value, kind), group);
+    return named(checkedEdit(EditCommand(group, param, value, wording),
+                             EditRefusal(group, param, value, kind), group),
+                 group, param);
 }
 
 UnitReply UnitVocabulary::operate(int group, int param, qint32 value) {
-    return checkedEdit(EditCommand(group, param, value), CommandRefusal(group, param, value),
-                       group);
+    return named(
+        checkedEdit(EditCommand(group, param, value), CommandRefusal(group, param, value), group),
+        group, param);
 }
 
 UnitReply UnitVocabulary::saveAll() {

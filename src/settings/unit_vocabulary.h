@@ -28,7 +28,10 @@ enum class UnitOutcome {
 struct [[nodiscard]] UnitReply {
     UnitOutcome outcome = UnitOutcome::LinkClosed;
     QString command; // what was sent (or would have been)
-    QString reply;   // what came back
+    // The parameter's name for a read, an edit or a command ("Generator overvoltage level");
+    // empty for anything else.
+    QString setting;
+    QString reply; // what came back
     // Done: the value the unit gave (a read) or echoed as taken (an edit), as it wrote it.
     QString valueText;
     std::optional<double> value;

@@ -92,8 +92,9 @@ private slots:
         window.reset();
     }
 
-    // Every entry field of every screen tips its range, and the tip is the double click's help
-    // word for word, made from the store as it stands when the tip shows.
+    // Every entry field of every screen tips its range, and the tip ends with the double click's
+    // help word for word, made from the store as it stands when the tip shows (a settings field
+    // says first how its value stands with the unit).
     void everyEntryFieldTipsItsRange() {
         // A number, "to" and a number, with at most a few words between ("from -100% (negative
         // value means underexcited) to 100%").
@@ -109,7 +110,9 @@ private slots:
                 prompts.clear();
                 doubleClick(edit);
                 QVERIFY2(prompts.messages.size() == 1, qPrintable(where));
-                QCOMPARE(prompts.messages.first().text, tip);
+                const QString help = prompts.messages.first().text;
+                QVERIFY2(tip == help || tip.endsWith(QStringLiteral("\n\n") + help),
+                         qPrintable(where + ": \"" + tip + '"'));
                 ++checked;
             }
         }

@@ -457,9 +457,8 @@ private slots:
         QVERIFY(!program().transfer.ReadSetting(GroupPrt, 2));  // gets reg 12's answer
         unit->setCommandHook({});
         // Both reads failed: the first got nothing in time, the second only the first's answer.
-        QCOMPARE(program().linkState.TimeoutCount, qint16(2));
+        QCOMPARE(program().linkState.timeoutCount(), qint16(2));
         QCOMPARE(program().store.value(GroupPrt, 2), before);
-        QVERIFY(!program().linkState.LastReadOK);
     }
 
     // Logging on with the Analysis screen in front: the whole read first, then the acquisition,

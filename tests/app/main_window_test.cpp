@@ -97,7 +97,7 @@ void MainWindowTest::startsOnSystemConfigurationClosed() {
     QVERIFY(!shell.action(u"mnuBeta"_s)->isVisible());
     QVERIFY(!shell.action(u"mnuBeta"_s)->isEnabled());
     QVERIFY(!shell.action(u"mnuFinalRelease"_s)->isVisible());
-    QCOMPARE(shell.program().linkState.CommOpen, std::optional<bool>(false));
+    QVERIFY(!shell.program().linkState.isCommOpen());
     QVERIFY(!shell.program().state.MeteringActive);
 
     auto* version = shell.find<QLineEdit>(u"txtVersion1"_s);
@@ -336,7 +336,7 @@ void MainWindowTest::selectScreenWithLinkOpenDrivesMetering() {
     int returnsToNominal = 0;
     shell.window->setPollingHooks({{}, [&] { ++toggles; }, {}});
     shell.window->hooks().ReturnToNominal = [&] { ++returnsToNominal; };
-    shell.program().linkState.CommOpen = true;
+    shell.program().link.MarkLinkOpen();
 
     shell.window->SelectScreen(5);
     QVERIFY(state.MeteringActive);
@@ -407,7 +407,7 @@ void MainWindowTest::exitWithLinkOpenSaysGoodbyeToUnit() {
     Shell shell;
     shell.port.setDevicePath(unit.devicePath());
     QVERIFY(shell.port.setPortOpen(true));
-    shell.program().linkState.CommOpen = true;
+    shell.program().link.MarkLinkOpen();
 
     shell.prompts.answers << MsgAnswer::Yes << MsgAnswer::No; // exit: yes; save first: no
     QVERIFY(shell.window->close());

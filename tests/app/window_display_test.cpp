@@ -77,8 +77,8 @@ private slots:
         unit.reset();
     }
 
-    // File > Open answered No: the store and the screen hold the file's values (the unit's own
-    // sensing current aside), and the unit hears nothing at all.
+    // File > Open answered No: the unit hears nothing at all, and the store and the screen go on
+    // holding the unit's values, shown as the unit's (nothing of the file stands for them).
     void fileOpenAnsweredNoOnlyRedisplays_data() {
         QTest::addColumn<int>("screen");
         QTest::addColumn<int>("group");
@@ -122,7 +122,9 @@ private slots:
         QTRY_VERIFY(quiet());
 
         QCOMPARE(unit->commandTexts(), QStringList());
-        QCOMPARE(program().store.value(group, param), fileValue);
+        const qint32 unitValue = unit->value(group, param);
+        QVERIFY(unitValue != fileValue);
+        QCOMPARE(program().store.value(group, param), unitValue);
         QCOMPARE(program().store.value(GroupCnf, kSensingCurrentParam), unitSensingCurrent);
         const FieldInfo* shown = nullptr;
         for (const FieldInfo& f : fieldTable())
@@ -132,7 +134,8 @@ private slots:
         auto* edit = window->screenForm(screen)->findChild<QLineEdit*>(
             QStringLiteral("txtGeneric%1").arg(shown->index));
         QVERIFY(edit);
-        QCOMPARE(edit->text().toDouble(), double(fileValue) / shown->scale);
+        QCOMPARE(edit->text().toDouble(), double(unitValue) / shown->scale);
+        QCOMPARE(edit->property("valueState").toByteArray(), QByteArray("unit"));
     }
 
     // FactorySetting > Restore Backup puts a backup (with the calibration file beside it) back

@@ -111,7 +111,7 @@ private slots:
         logOn();
         SettingsStore file;
         prompts.fileNames.enqueue(changedFile(&file));
-        program->linkState.CommOpen = false;
+        program->link.MarkLinkClosed();
         host.calls.clear();
         program->files.OpenSettingsFile();
         QVERIFY(prompts.messages.isEmpty());
@@ -136,8 +136,9 @@ private slots:
         QVERIFY(!prompts.busyPointer());
     }
 
-    void answeringNoKeepsTheFileOnScreenOnly() {
+    void answeringNoKeepsTheUnitsSettings() {
         logOn();
+        const SettingsStore before = program->store;
         SettingsStore file;
         prompts.fileNames.enqueue(changedFile(&file));
         prompts.answers.enqueue(MsgAnswer::No);
@@ -148,14 +149,16 @@ private slots:
         QCOMPARE(prompts.messages[0].icon, MsgIcon::Question);
         QCOMPARE(prompts.messages[0].buttons, MsgButtons::YesNo);
         QCOMPARE(prompts.messages[1].text,
-                 QStringLiteral("Only the current screen settings will change with this data, "
-                                "but not sending to the ZVR-100."));
+                 QStringLiteral("The file's settings were not sent to the ZVR-100. The screens "
+                                "go on showing the ZVR-100's own settings."));
         QCOMPARE(prompts.messages[1].title, kTitle);
         QCOMPARE(prompts.messages[1].icon, MsgIcon::Exclamation);
         QVERIFY(sentByUnit().isEmpty());
-        QCOMPARE(program->store.value(GroupSet, 2), 1250);
-        // The connected unit's sensing current stays: metering scales by it.
-        QCOMPARE(program->store.value(GroupCnf, 10), 5);
+        // Nothing of the file stands for the unit's: the store is what the unit holds.
+        QVERIFY(file.value(GroupSet, 2) != before.value(GroupSet, 2));
+        for (int group = kFirstGroup; group <= kLastStoredGroup; ++group)
+            QCOMPARE(program->store.array(group), before.array(group));
+        QCOMPARE(program->store.source(GroupSet, 2), ValueSource::Unit);
     }
 
     void rejectedFileAsksNothing_data() {

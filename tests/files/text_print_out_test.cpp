@@ -170,7 +170,7 @@ private slots:
         QFETCH(bool, online);
         logOn();
         if (!online)
-            program->linkState.CommOpen = false;
+            program->link.MarkLinkClosed();
         program->state.VersionInfo[2].clear();
         const QString path = dir.filePath(QStringLiteral("report.txt"));
         QString error;

@@ -379,7 +379,7 @@ private slots:
         if (case_ == QLatin1String("cancel"))
             host.portForm = [this] { program->connection.CancelPortForm(); };
         if (case_ == QLatin1String("open"))
-            program->linkState.CommOpen = true;
+            program->link.MarkLinkOpen();
         upload->UploadEmbeddedSoftware();
 
         QCOMPARE(prompts.texts(), QStringList{FirmwareUpload::kQuestion});
@@ -440,8 +440,7 @@ private slots:
             << true;
         // Read back now, working memory matches without a commit: not a success.
         QTest::newRow("? to SAVE ALL after the restore")
-            << "reject save" << upTo(FirmwareUpload::kUploadNotSaved, "%1") << true << true
-            << true;
+            << "reject save" << upTo(FirmwareUpload::kUploadNotSaved, "%1") << true << true << true;
         QTest::newRow("normal upload")
             << "" << upTo(FirmwareUpload::kFinished, "%1") << false << true << true;
     }

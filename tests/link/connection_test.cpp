@@ -171,7 +171,7 @@ private slots:
         QVERIFY(port->setPortOpen(false));
         port->setDevicePath(unit->devicePath());
         QVERIFY(port->setPortOpen(true));
-        program->linkState.CommOpen = false;
+        program->link.MarkLinkClosed();
         QVERIFY(program->connection.ProbeBaudRate());
         QCOMPARE(program->linkState.BaudText, QStringLiteral("4800"));
     }
@@ -224,7 +224,7 @@ private slots:
         test::FakeSerialPort fake;
         prompts.clear();
         Program p(fake, prompts, host, dir.filePath(QStringLiteral("Confirm.ini")));
-        p.linkState.CommOpen = true;
+        p.link.MarkLinkOpen();
         p.state.VersionInfo[2] = QStringLiteral("unchanged");
         fake.answer = [&](const QString&) { return reply; };
         p.connection.IdentifyUnit();

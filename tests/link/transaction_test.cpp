@@ -35,9 +35,9 @@ class TransactionTest : public QObject {
         QVERIFY(port->setPortOpen(true));
         QVERIFY(port->setSettings(QStringLiteral("%1,N,8,1").arg(portBaud)));
         state = LinkState{};
-        state.CommOpen = true;
         prompts.clear();
         link = std::make_unique<CommandLink>(*port, state, prompts);
+        link->MarkLinkOpen();
     }
 
     QString send(const QString& command, int timeoutMs = 2500) {
@@ -84,7 +84,7 @@ private slots:
         f.rejectAll = rejectAll;
         unit->setFaults(f);
         QCOMPARE(send(command), expected);
-        QCOMPARE(state.TimeoutCount, qint16(0));
+        QCOMPARE(state.timeoutCount(), qint16(0));
     }
 
     void bannerEndsTheReplyWithoutPrompt() {
@@ -94,7 +94,7 @@ private slots:
         const QString reply = send(QStringLiteral("access"));
         QVERIFY(reply.contains(CommandLink::kBanner));
         QVERIFY(!reply.contains(QLatin1Char('>')));
-        QCOMPARE(state.TimeoutCount, qint16(0));
+        QCOMPARE(state.timeoutCount(), qint16(0));
     }
 
     void emptyPromptWaitsAndReturnsRawInput() {
@@ -104,7 +104,7 @@ private slots:
         f.silent = true;
         unit->setFaults(f);
         QCOMPARE(link->SendCommand(QStringLiteral("STATUS"), QString(), 200), QString());
-        QCOMPARE(state.TimeoutCount, qint16(0));
+        QCOMPARE(state.timeoutCount(), qint16(0));
     }
 
     void timeoutsCountAndAnAnswerResetsThem() {
@@ -113,38 +113,42 @@ private slots:
         unit->setFaults(silent);
         QCOMPARE(send(QStringLiteral("STATUS"), 150), CommandLink::kTimeout);
         QCOMPARE(send(QStringLiteral("STATUS"), 150), CommandLink::kTimeout);
-        QCOMPARE(state.TimeoutCount, qint16(2));
-        QVERIFY(state.LastReadOK);
+        QCOMPARE(state.timeoutCount(), qint16(2));
+        QVERIFY(state.lastReadOK());
         QVERIFY(state.ReplyBuffer.isEmpty());
 
         unit->setFaults({});
         QVERIFY(send(QStringLiteral("STATUS")).contains(QLatin1Char('>')));
-        QCOMPARE(state.TimeoutCount, qint16(0));
-        QVERIFY(state.LastReadOK);
+        QCOMPARE(state.timeoutCount(), qint16(0));
+        QVERIFY(state.lastReadOK());
 
         unit->setFaults(silent);
         for (int i = 0; i < 3; ++i)
             QCOMPARE(send(QStringLiteral("STATUS"), 150), CommandLink::kTimeout);
-        QCOMPARE(state.TimeoutCount, qint16(3));
-        QVERIFY(!state.LastReadOK);
+        QCOMPARE(state.timeoutCount(), qint16(3));
+        QVERIFY(!state.lastReadOK());
 
         // An answer resets the count but does not make the reads good again.
         unit->setFaults({});
         QVERIFY(send(QStringLiteral("STATUS")).contains(QLatin1Char('>')));
-        QCOMPARE(state.TimeoutCount, qint16(0));
-        QVERIFY(!state.LastReadOK);
+        QCOMPARE(state.timeoutCount(), qint16(0));
+        QVERIFY(!state.lastReadOK());
         QVERIFY(prompts.messages.isEmpty());
     }
 
     void closedLinkSendsNothing() {
-        for (const std::optional<bool> open : {std::optional<bool>(false), std::optional<bool>()}) {
-            state.CommOpen = open;
+        // Closed, and never opened.
+        for (const bool everOpened : {true, false}) {
+            if (everOpened)
+                link->MarkLinkClosed();
+            else
+                state = LinkState{};
             QCOMPARE(send(QStringLiteral("Read cnf 11=")), QString());
             QCOMPARE(link->SendMeteringCommand(QStringLiteral("PCMT"), QStringLiteral(">"), 500),
                      QString());
         }
         // Prove the line is alive, then that nothing had reached the unit before.
-        state.CommOpen = true;
+        link->MarkLinkOpen();
         send(QStringLiteral("STATUS"));
         QCOMPARE(unit->commandTexts(), QStringList{QStringLiteral("STATUS")});
     }
@@ -169,7 +173,7 @@ private slots:
         QCOMPARE(send(QStringLiteral("Read reg 9=")), CommandLink::kTimeout);
         QCOMPARE(lost.size(), 1);
         QVERIFY(!port->portOpen());
-        QCOMPARE(state.TimeoutCount, qint16(1));
+        QCOMPARE(state.timeoutCount(), qint16(1));
         // Later commands fail the same way instead of hanging or crashing.
         QCOMPARE(send(QStringLiteral("STATUS")), CommandLink::kTimeout);
         QCOMPARE(link->SendMeteringCommand(QStringLiteral("PCMT"), QStringLiteral(">"), 2500),
@@ -200,7 +204,7 @@ private slots:
         for (int i = 1; i <= 4; ++i) {
             QCOMPARE(link->SendMeteringCommand(QStringLiteral("PCMT"), QStringLiteral(">"), 120),
                      CommandLink::kTimeout);
-            QCOMPARE(state.LastReadOK, VbBool(i < 3));
+            QCOMPARE(state.lastReadOK(), i < 3);
             QVERIFY(!link->MeteringTimerOnly().isActive());
         }
         QCOMPARE(prompts.messages.size(), 1);
@@ -231,14 +235,14 @@ private slots:
     void timeoutRacingTheLastPieceIsATimeout() {
         test::FakeSerialPort fake;
         LinkState s;
-        s.CommOpen = true;
         test::ScriptedPrompts p;
         CommandLink l(fake, s, p);
+        l.MarkLinkOpen();
         connect(&l.TransmitCommDelayTimer(), &QTimer::timeout, &l,
                 [&fake] { fake.pending += QStringLiteral("Read cnf 11=1200\r\n>"); });
         QCOMPARE(l.SendCommand(QStringLiteral("Read cnf 11="), QStringLiteral(">"), 50),
                  CommandLink::kTimeout);
-        QCOMPARE(s.TimeoutCount, qint16(1));
+        QCOMPARE(s.timeoutCount(), qint16(1));
         QCOMPARE(fake.written, QStringList{QStringLiteral("Read cnf 11=\r")});
         QVERIFY(!l.TransmitCommDelayTimer().isActive());
     }

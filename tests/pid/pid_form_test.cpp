@@ -292,11 +292,18 @@ void PidFormTest::updateSendsTheGains() {
              QStringList({QStringLiteral("PID List"), QStringLiteral("ZVR-100")}));
     QVERIFY(!form->isVisible());
     QVERIFY(!QFile::exists(listFile));
-    // The screen shows the gains either way; the unit gets them only on Yes with range 21.
+    // The unit gets the gains only on Yes with range 21, and the screen shows what the unit
+    // holds: the new gains when it took them, its own otherwise (nothing shown changes).
     // (A field that gets the focus shows its value in general format.)
-    QCOMPARE(gains->txtGeneric(1)->text().toDouble(), 156.10);
-    QCOMPARE(gains->txtGeneric(2)->text().toDouble(), 139.28);
-    QCOMPARE(gains->txtGeneric(3)->text(), QStringLiteral("48"));
+    const bool sent = !edits.isEmpty();
+    QCOMPARE(gains->txtGeneric(1)->text().toDouble(),
+             sent ? 156.10 : program->store.value(GroupReg, 4) / 100.0);
+    QCOMPARE(gains->txtGeneric(2)->text().toDouble(),
+             sent ? 139.28 : program->store.value(GroupReg, 5) / 100.0);
+    QCOMPARE(gains->txtGeneric(3)->text().toDouble(),
+             sent ? 48.0 : program->store.value(GroupReg, 6) / 100.0);
+    for (int index : {1, 2, 3})
+        QVERIFY(gains->fieldState(index) != SettingsScreen::FieldState::Entry);
     QCOMPARE(unit->commandTexts().filter(QStringLiteral("Edit")), edits);
     if (!edits.isEmpty()) {
         QCOMPARE(program->store.value(GroupReg, 4), 15610);

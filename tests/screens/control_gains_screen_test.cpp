@@ -112,7 +112,7 @@ private slots:
         verifyUserGains(true);
         QVERIFY(!program->prompts.waitBox().isVisible());
         QVERIFY(!prompts.busyPointer());
-        QVERIFY(program->linkState.LastReadOK);
+        QVERIFY(program->linkState.lastReadOK());
     }
 
     // A built-in range locks KP/KI/KD and shows the gains the unit loaded; 21 frees them and

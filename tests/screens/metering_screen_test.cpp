@@ -281,7 +281,7 @@ private slots:
         host.activeTag = MeteringScreen::kTag;
         program->state.CurrentScreen = MeteringScreen::kTag;
         screen = std::make_unique<MeteringScreen>(*program);
-        program->linkState.LastReadOK = true;
+        screen->Activate();
         find<QRadioButton>(QStringLiteral("optVARPFOFF1"))->click();
         QCOMPARE(prompts.texts(), QStringList{MeteringOperations::kNoLinkMessage});
         QCOMPARE(program->store.value(GroupSys, 6), 1);

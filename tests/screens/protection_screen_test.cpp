@@ -10,6 +10,7 @@
 #include "settings/settings_store.h"
 #include "sim/simulated_unit.h"
 #include "sim/unit_options.h"
+#include "stop_answering.h"
 #include "test_registry.h"
 
 #include <QGroupBox>
@@ -199,7 +200,7 @@ private slots:
         screen->optionButton(P::FOVShutdownOption, 0)->click();
         QCOMPARE(program->store.value(GroupPrt, 2), 0);
         QVERIFY(!screen->dependentFrame(P::FOVShutdownOption)->isEnabled());
-        QVERIFY(program->linkState.LastReadOK);
+        QVERIFY(program->linkState.lastReadOK());
     }
 
     void helpTextUsesDecimalSeparator() {
@@ -224,7 +225,7 @@ private slots:
         QCOMPARE(unit->commandTexts(), expected);
         QCOMPARE(screen->txtGeneric(11)->text(), QStringLiteral("12.5"));
         QVERIFY(checked(P::TransferFCR, 0));
-        QVERIFY(program->linkState.LastReadOK);
+        QVERIFY(program->linkState.lastReadOK());
         QVERIFY(!prompts.waitBox().isVisible());
         QVERIFY(!prompts.busyPointer());
 
@@ -293,7 +294,7 @@ private slots:
         logOn();
         program->store.setValue(GroupPrt, 9, 1);
         screen->ShowScreenValues();
-        program->linkState.LastReadOK = false;
+        test::StopAnswering(program->link, *unit);
         screen->optionButton(P::GenOverVoltage, 0)->click();
         QVERIFY(checked(P::GenOverVoltage, 1));
         QVERIFY(unit->commandTexts().isEmpty());

@@ -7,6 +7,7 @@
 #include "scripted_prompts.h"
 #include "scripted_shell_host.h"
 #include "sim/simulated_unit.h"
+#include "stop_answering.h"
 #include "test_registry.h"
 
 #include <QFrame>
@@ -121,7 +122,6 @@ private slots:
         makeProgram();
         program->store.setValue(1, 11, 2400);
         program->store.setValue(1, 2, 1);
-        program->linkState.LastReadOK = false;
         showScreen();
         screen->Activate();
         QCOMPARE(find<QLineEdit>(QStringLiteral("txtVersion1"))->text(), QStringLiteral("x.xx.xx"));
@@ -285,8 +285,7 @@ private slots:
         QVERIFY(prompts.messages.isEmpty());
 
         // With the unit no longer answering reads, a click changes nothing.
-        program->linkState.LastReadOK = false;
-        unit->clearLog();
+        test::StopAnswering(program->link, *unit);
         const QString other = option.left(option.size() - 1) + QChar(value == 1 ? u'0' : u'1');
         click(other);
         QVERIFY(unit->commandTexts().isEmpty());
@@ -306,7 +305,7 @@ private slots:
         QCOMPARE(prompts.titles(), QStringList{QStringLiteral("ZVR-100")});
         QCOMPARE(prompts.messages[0].icon, MsgIcon::Information);
         QCOMPARE(program->store.value(1, 3), 1);
-        QVERIFY(program->linkState.LastReadOK);
+        QVERIFY(program->linkState.lastReadOK());
     }
 
     void commaSeparatorInHelpAndKeys() {

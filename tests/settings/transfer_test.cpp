@@ -103,7 +103,6 @@ private slots:
         QVERIFY(port->setPortOpen(true));
         QVERIFY(port->setSettings(QStringLiteral("4800,N,8,1")));
         linkState = LinkState{};
-        linkState.CommOpen = true;
         prompts.clear();
         prompts.waitBox().hide();
         prompts.waitBox().setCaption(WaitBoxState::kDefaultCaption);
@@ -115,6 +114,7 @@ private slots:
         program = std::make_unique<ProgramState>();
         controls = std::make_unique<ShellControls>();
         link = std::make_unique<CommandLink>(*port, linkState, prompts);
+        link->MarkLinkOpen();
         transfer = std::make_unique<SettingsTransfer>(*link, *store, *program, *controls, host);
     }
     void cleanup() {
@@ -141,11 +141,10 @@ private slots:
         QFETCH(qint32, unitValue);
         QFETCH(QString, command);
         unit->setValue(group, param, unitValue);
-        linkState.LastReadOK = false;
-        transfer->ReadSetting(group, param);
+        QVERIFY(transfer->ReadSetting(group, param));
         QCOMPARE(unit->commandTexts(), QStringList{command});
         QCOMPARE(store->value(group, param), unitValue);
-        QVERIFY(linkState.LastReadOK);
+        QCOMPARE(store->source(group, param), ValueSource::Unit);
         QVERIFY(prompts.messages.isEmpty());
     }
 
@@ -163,9 +162,8 @@ private slots:
         else if (fault == QLatin1String("silent"))
             silence();
         else
-            linkState.CommOpen = false;
-        transfer->ReadSetting(GroupCnf, 11);
-        QVERIFY(!linkState.LastReadOK);
+            link->MarkLinkClosed();
+        QVERIFY(!transfer->ReadSetting(GroupCnf, 11));
         QCOMPARE(store->value(GroupCnf, 11), 1200);
         QVERIFY(prompts.messages.isEmpty());
         if (fault == QLatin1String("closed"))
@@ -176,13 +174,12 @@ private slots:
         CannedPort canned;
         canned.reply = QStringLiteral("Read cnf 11=1200>");
         LinkState state;
-        state.CommOpen = true;
         CommandLink cannedLink(canned, state, prompts);
+        cannedLink.MarkLinkOpen();
         SettingsTransfer t(cannedLink, *store, *program, *controls, host);
         store->setValue(GroupCnf, 11, 0);
-        t.ReadSetting(GroupCnf, 11);
+        QVERIFY(t.ReadSetting(GroupCnf, 11));
         QCOMPARE(store->value(GroupCnf, 11), 1200);
-        QVERIFY(state.LastReadOK);
     }
 
     // Every way an exchange can end, as the one vocabulary reports it and the store takes it:
@@ -227,9 +224,10 @@ private slots:
         CannedPort canned;
         canned.reply = reply;
         LinkState state;
-        state.CommOpen = open;
         state.DefaultTimeout = 50;
         CommandLink cannedLink(canned, state, prompts);
+        if (open)
+            cannedLink.MarkLinkOpen();
         SettingsTransfer t(cannedLink, *store, *program, *controls, host);
         store->setValue(GroupCnt, 8, 7);
         const bool edit = kind == QLatin1String("edit");
@@ -313,7 +311,8 @@ private slots:
         QCOMPARE(unit->commandTexts().size(), 7);
         QCOMPARE(heads(prompts.texts()), QStringList(7, msg(QStringLiteral("ERROR"))));
         QCOMPARE(prompts.texts().first(),
-                 msg("ERROR", QStringLiteral("Read lim 2=: the ZVR-100 refused it (?)")));
+                 msg("ERROR",
+                     QStringLiteral("OEL current level: Read lim 2=: the ZVR-100 refused it (?)")));
         QCOMPARE(titles(), QStringList(7, QStringLiteral("ERROR")));
         QCOMPARE(prompts.messages.first().icon, MsgIcon::Exclamation);
         QCOMPARE(store->value(GroupLim, 2), 1500);
@@ -350,15 +349,13 @@ private slots:
         QFETCH(qint32, word);
         QFETCH(bool, alarm);
         unit->setStatusWord(word);
-        linkState.LastReadOK = false;
         // Start from the opposite indicator so the fill is seen to change.
         controls->change([alarm](ShellControls::State& s) {
             s.alarmFill = alarm ? ShellControls::kAlarmOff : ShellControls::kAlarmOn;
         });
-        transfer->ReadStatus();
+        QVERIFY(transfer->ReadStatus());
         QCOMPARE(unit->commandTexts(), QStringList{QStringLiteral("STATUS")});
         QCOMPARE(transfer->UnitStatus, QString::number(word));
-        QVERIFY(linkState.LastReadOK);
         QCOMPARE(bool(transfer->AlarmActive), alarm);
         QCOMPARE(controls->state().alarmFill,
                  alarm ? ShellControls::kAlarmOn : ShellControls::kAlarmOff);
@@ -379,13 +376,12 @@ private slots:
         else if (fault == QLatin1String("silent"))
             silence();
         else
-            linkState.CommOpen = false;
+            link->MarkLinkClosed();
         transfer->UnitStatus = QStringLiteral("4");
-        linkState.LastReadOK = !lastReadOK;
-        transfer->ReadStatus();
+        // True unless the link is closed: what was to follow the STATUS still goes on.
+        QCOMPARE(transfer->ReadStatus(), lastReadOK);
         // The status word and the alarm it means are kept.
         QCOMPARE(transfer->UnitStatus, QStringLiteral("4"));
-        QCOMPARE(bool(linkState.LastReadOK), lastReadOK);
         QVERIFY(transfer->AlarmActive);
         QCOMPARE(controls->state().alarmFill, ShellControls::kAlarmOn);
         QVERIFY(prompts.messages.isEmpty());
@@ -449,14 +445,15 @@ private slots:
         for (int i = 0; i < 3; ++i)
             transfer->EditSetting(GroupSet, 2, 1210);
         QCOMPARE(prompts.texts(),
-                 QStringList(3, msg("TIMEOUT", "Edit set 2=1210: the ZVR-100 did not answer")));
+                 QStringList(3, msg("TIMEOUT",
+                                    "AVR set-point: Edit set 2=1210: the ZVR-100 did not answer")));
         QVERIFY(linkState.isCommOpen());
-        QCOMPARE(linkState.TimeoutCount, qint16(3));
+        QCOMPARE(linkState.timeoutCount(), qint16(3));
         QTRY_COMPARE_WITH_TIMEOUT(unit->commandTexts().size(), 3, 2000);
 
         transfer->EditSetting(GroupSet, 2, 1210);
         QVERIFY(!linkState.isCommOpen());
-        QCOMPARE(linkState.TimeoutCount, qint16(0));
+        QCOMPARE(linkState.timeoutCount(), qint16(0));
         QCOMPARE(prompts.messages.size(), 3);
         QCOMPARE(store->value(GroupSet, 2), 1200);
         // Nothing more reaches the unit, even once it answers again.
@@ -534,7 +531,7 @@ private slots:
     }
 
     void sendToUnitWithClosedLink() {
-        linkState.CommOpen = false;
+        link->MarkLinkClosed();
         controls->SetCommMenus(QStringLiteral("Close"));
         program->MeteringActive = true;
         int stops = 0;
@@ -586,7 +583,7 @@ private slots:
         QFETCH(int, group);
         QFETCH(int, param);
         QFETCH(qint32, stored);
-        linkState.CommOpen = false;
+        link->MarkLinkClosed();
         QSignalSpy boxChanges(&prompts.waitBox(), &WaitBoxState::changed);
         transfer->StoreFieldOffline(fieldNumber, text);
         QCOMPARE(store->value(group, param), stored);
@@ -651,7 +648,7 @@ private slots:
     }
 
     void saveAllSettingsWithClosedLink() {
-        linkState.CommOpen = false;
+        link->MarkLinkClosed();
         transfer->SaveAllSettings();
         QCOMPARE(prompts.texts(), QStringList{kNotOpen});
         QCOMPARE(titles(), QStringList{QStringLiteral("ZVR-100")});
