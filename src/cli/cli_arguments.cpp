@@ -1,5 +1,6 @@
 #include "cli/cli_arguments.h"
 
+#include "cli/cli_commands.h"
 #include "common/version_text.h"
 
 #include "settings/setting_groups.h"
@@ -488,11 +489,7 @@ ParseResult ParseArguments(const QStringList& rawArgs) {
         r.command == QLatin1String("restore"))
         r.file = values.value(0);
     if (r.command == QLatin1String("operate")) {
-        static const QStringList actions = {
-            QStringLiteral("raise"),       QStringLiteral("lower"),
-            QStringLiteral("switch-mode"), QStringLiteral("var"),
-            QStringLiteral("pf"),          QStringLiteral("var-pf-off"),
-            QStringLiteral("matching-on"), QStringLiteral("matching-off")};
+        const QStringList actions = OperateActionNames();
         r.action = values.value(0).toLower();
         if (!actions.contains(r.action))
             return usageError(QStringLiteral("operate takes %1, not '%2'")

@@ -142,6 +142,17 @@ const QList<Operation>& operations() {
     return list;
 }
 
+} // namespace
+
+QStringList OperateActionNames() {
+    QStringList names;
+    for (const Operation& o : operations())
+        names << o.name;
+    return names;
+}
+
+namespace {
+
 const Operation* findOperation(const QString& name) {
     for (const Operation& o : operations())
         if (o.name == name)
