@@ -256,6 +256,7 @@ void FirmwareUpload::OpenUploadPort() {
         return;
     }
 
+    link_.BeginConversation();
     // Straight through the port: the link is not open, and a unit that does not answer here
     // is no ZVR-100 (or not at this rate).
     bool answered = false;

@@ -332,6 +332,13 @@ ExchangeResult CommandLink::exchange(const QString& command, const QString& expe
     return result;
 }
 
+void CommandLink::BeginConversation() {
+    portLost_ = false;
+    state_.TimeoutCount = 0;
+    state_.LastReadOK = true;
+    MarkLinkClosed();
+}
+
 void CommandLink::MarkLinkOpen() {
     const bool changed = !state_.isCommOpen();
     state_.CommOpen = true;

@@ -143,6 +143,9 @@ public:
     void RunActivity();
 
     // The link's record of the conversation (LinkState has no other writer).
+    // A port was opened for a new conversation: nothing of an earlier one counts (a port that
+    // went away, a run of misses), and the link stays closed until a unit answers.
+    void BeginConversation();
     // A unit answered at this port: the conversation is open and its reads are answered.
     void MarkLinkOpen();
     // The conversation is over: the person closed it, the unit stopped answering, the port went

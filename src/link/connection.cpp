@@ -134,6 +134,7 @@ void Connection::OpenSequence(const PortChoice& choice) {
         return;
     }
 
+    link_.BeginConversation();
     if (!ProbeBaudRate()) {
         CloseLink();
     } else {

@@ -9,6 +9,7 @@
 #include "sim/simulated_unit.h"
 #include "test_registry.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -281,6 +282,38 @@ private slots:
         QVERIFY(prompts.texts().contains(Connection::kTerminatedMessage));
         QVERIFY(prompts.texts().first().contains(QStringLiteral("no longer available")));
         verifyOpenControls(false);
+    }
+
+    // The cable pulled and plugged back: the device goes away and comes back behind the same
+    // path, and a logon in the same window reads the whole unit again.
+    void logonAgainAfterTheUnitHungUp() {
+        startUnit();
+        const QString path = dir.filePath(QStringLiteral("ttyZVR"));
+        QVERIFY(QFile::link(unit->devicePath(), path));
+        host.portForm = [this, path] { program->connection.OpenSequence(PortChoice{0, path}); };
+        program->connection.OpenLink();
+        QVERIFY(program->linkState.isCommOpen());
+        sim::Faults f;
+        f.hangUpAfter = 0;
+        unit->setFaults(f);
+        (void)program->transfer.Read(1, 11);
+        QTRY_VERIFY_WITH_TIMEOUT(!program->linkState.isCommOpen(), 5000);
+        QVERIFY(!port->portOpen());
+
+        // Plugged back: a new device behind the same path.
+        unit = std::make_unique<sim::SimulatedUnit>();
+        QString error;
+        QVERIFY2(unit->start(&error), qPrintable(error));
+        unit->setValue(1, 11, 2400);
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::link(unit->devicePath(), path));
+        prompts.clear();
+        program->connection.OpenLink();
+        QVERIFY(program->linkState.isCommOpen());
+        QCOMPARE(program->store.value(1, 11), 2400);
+        QCOMPARE(program->reader.unreadSettings(), QStringList());
+        QVERIFY2(!prompts.texts().join(u'\n').contains(QStringLiteral("TIMEOUT")),
+                 qPrintable(prompts.texts().join(u'\n')));
     }
 };
 
