@@ -10,6 +10,7 @@
 #include "link/connection.h"
 #include "link/serial_port.h"
 #include "link/unit_queries.h"
+#include "settings/parameter_catalogue.h"
 #include "settings/setting_groups.h"
 #include "settings/settings_store.h"
 #include "settings/settings_transfer.h"
@@ -235,6 +236,20 @@ void SettingsFileCommands::SaveFileByType(SettingsFileKind kind) {
         saved = WriteTextPrintOut(path, &error);
         prompts.setBusyPointer(false);
     } else {
+        // Connected, a file stands for the unit: a setting its read did not bring would go into
+        // the file as the program's own value, unnoticed.
+        if (link_.state().isCommOpen()) {
+            QStringList unread;
+            for (const ParameterInfo& p : ParameterCatalogue::all())
+                if (p.readAtLogon && SettingsStore::contains(p.group, p.param) &&
+                    store_.source(p.group, p.param) != ValueSource::Unit)
+                    unread << p.name + QStringLiteral(" (") + p.code() + QLatin1Char(')');
+            if (!unread.isEmpty() &&
+                prompts.messageBox(kUnreadSettingsQuestion.arg(unread.size()).arg(unread.first()),
+                                   kUnitTitle, MsgIcon::Question, MsgButtons::YesNo,
+                                   1) != MsgAnswer::Yes)
+                return;
+        }
         path = chooseSaveFile(kSaveFilter, kSettingsSuffix);
         if (path.isEmpty())
             return;

@@ -46,6 +46,10 @@ public:
         "the ZVR-100's output terminals (VC-/IC-) be removed and that a copy of current settings "
         "be saved before transferring files. \r\n\r\n Do you want to send this data to the "
         "ZVR-100? ");
+    static inline const QString kUnreadSettingsQuestion =
+        QStringLiteral("%1 settings were not read from the ZVR-100 (the first: %2). The file would "
+                       "hold the program's own values for them, not the unit's. Press Get Data "
+                       "From ZVR to read them first.\r\n\r\nSave the file anyway?");
     static inline const QString kNotSendingMessage =
         QStringLiteral("The file's settings were not sent to the ZVR-100. The screens go on "
                        "showing the ZVR-100's own settings.");

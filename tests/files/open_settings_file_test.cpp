@@ -5,7 +5,9 @@
 #include "files/settings_file_commands.h"
 #include "firmware/upload_backup.h"
 #include "program_fixture.h"
+#include "settings/parameter_catalogue.h"
 #include "settings/setting_groups.h"
+#include "sim/unit_options.h"
 #include "test_registry.h"
 
 #include <QDir>
@@ -375,6 +377,41 @@ private slots:
         QCOMPARE(prompts.messages.size(), 1);
         QVERIFY(prompts.messages[0].text.contains(QStringLiteral("could not be written")));
         QCOMPARE(prompts.messages[0].title, kTitle);
+    }
+
+    // Connected, a setting the logon could not read would go into the file as the program's own
+    // value: the person is asked first, and No writes nothing.
+    void savingWithUnreadSettingsAsksFirst_data() {
+        QTest::addColumn<MsgAnswer>("answer");
+        QTest::newRow("no") << MsgAnswer::No;
+        QTest::newRow("yes") << MsgAnswer::Yes;
+    }
+    void savingWithUnreadSettingsAsksFirst() {
+        QFETCH(MsgAnswer, answer);
+        sim::Faults faults;
+        faults.reject = {QStringLiteral("Read set 10=")};
+        logOn([&](sim::SimulatedUnit& u) { u.setFaults(faults); });
+        unit->setFaults({});
+        prompts.clear();
+        const QString path = dir.filePath(QStringLiteral("unread.DS1"));
+        QFile::remove(path);
+        prompts.fileNames.enqueue(path);
+        prompts.answers.enqueue(answer);
+        program->files.SaveFileByType(SettingsFileKind::SettingsFile);
+        QCOMPARE(prompts.messages.size(), 1);
+        QCOMPARE(prompts.messages[0].text,
+                 SettingsFileCommands::kUnreadSettingsQuestion.arg(1).arg(
+                     ParameterCatalogue::find(GroupSet, 10)->name + QStringLiteral(" (set 10)")));
+        QCOMPARE(prompts.messages[0].buttons, MsgButtons::YesNo);
+        QCOMPARE(QFile::exists(path), answer == MsgAnswer::Yes);
+
+        // Once read, the file is written without a question.
+        QVERIFY(program->transfer.ReadSetting(GroupSet, 10));
+        prompts.clear();
+        prompts.fileNames.enqueue(path);
+        program->files.SaveFileByType(SettingsFileKind::SettingsFile);
+        QVERIFY(prompts.messages.isEmpty());
+        QVERIFY(QFile::exists(path));
     }
 };
 
