@@ -27,6 +27,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace zvr {
 
 namespace {
@@ -259,7 +261,15 @@ void AllParametersView::apply(int group, int param, const QString& typed) {
     if (!p || !ParameterTableModel::isEditable(*p) || program_.validator.checkPending())
         return;
     const QString text = p->isOption() ? optionNumber(*p, typed.trimmed()) : typed;
-    if (p->isOption() && !program_.validator.isNumeric(text)) {
+    // An option takes one of its choices, by number or by text, and nothing else.
+    const auto isChoice = [&] {
+        if (!program_.validator.isNumeric(text))
+            return false;
+        const double n = program_.validator.toNumber(text);
+        return std::any_of(p->options.cbegin(), p->options.cend(),
+                           [n](const OptionLabel& o) { return double(o.value) == n; });
+    };
+    if (p->isOption() && !isChoice()) {
         QStringList choices;
         for (const OptionLabel& o : p->options)
             choices << QStringLiteral("%1 = %2").arg(o.value).arg(o.text);

@@ -89,7 +89,7 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
 private:
-    QString number(double value, int decimals) const;
+    static int decimals(const ParameterInfo& p);
     QString rawText(const ParameterInfo& p, qint32 raw) const;
     QString valueText(int row) const;
     QString rangeText(const ParameterInfo& p) const;
