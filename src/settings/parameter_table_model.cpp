@@ -177,19 +177,21 @@ QString ParameterTableModel::valueText(int row) const {
 }
 
 QString ParameterTableModel::rangeText(const ParameterInfo& p) const {
-    // An option takes its choices, whatever wider numbers the unit would store.
+    // An option takes its choices, whatever wider numbers the unit would store: their numbers
+    // here ("0 or 1"), their texts in the value and in the cell's tip.
     if (p.isOption()) {
-        QList<OptionLabel> options = p.options;
-        std::sort(options.begin(), options.end(),
-                  [](const OptionLabel& a, const OptionLabel& b) { return a.value < b.value; });
-        QStringList texts;
-        for (const OptionLabel& o : options)
-            texts << o.text;
-        const QString last = texts.takeLast();
-        return texts.isEmpty() ? last
-                               : texts.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+        QStringList numbers;
+        for (const OptionLabel& o : sortedOptions(p))
+            numbers << QString::number(o.value);
+        const QString last = numbers.takeLast();
+        return numbers.isEmpty()
+                   ? last
+                   : numbers.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
     }
     const Limits l = limits(p);
+    // The unit's general limits, one number either side of zero: "±100000".
+    if (!l.second && !p.endsOnly && l.min < 0 && l.min == -l.max)
+        return QChar(0x00B1) + FormatGeneral(l.max, separator_);
     const auto span = [this](double min, double max) {
         return QStringLiteral("%1 to %2")
             .arg(FormatGeneral(min, separator_), FormatGeneral(max, separator_));
@@ -201,6 +203,20 @@ QString ParameterTableModel::rangeText(const ParameterInfo& p) const {
     if (l.second)
         text += QStringLiteral(" or ") + span(l.second->first, l.second->second);
     return text;
+}
+
+QList<OptionLabel> ParameterTableModel::sortedOptions(const ParameterInfo& p) {
+    QList<OptionLabel> options = p.options;
+    std::sort(options.begin(), options.end(),
+              [](const OptionLabel& a, const OptionLabel& b) { return a.value < b.value; });
+    return options;
+}
+
+QString ParameterTableModel::choicesText(const ParameterInfo& p) {
+    QStringList lines;
+    for (const OptionLabel& o : sortedOptions(p))
+        lines << QStringLiteral("%1 = %2").arg(o.value).arg(o.text);
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString ParameterTableModel::editText(int row) const {
@@ -249,7 +265,7 @@ QVariant ParameterTableModel::data(const QModelIndex& index, int role) const {
     case EditTextRole:
         return editText(row);
     case Qt::ToolTipRole:
-        return p.description;
+        return index.column() == ColRange && p.isOption() ? choicesText(p) : p.description;
     case ModifiedRole:
         return isModified(row);
     default:

@@ -111,9 +111,12 @@ private slots:
         QCOMPARE(shown(GroupCnf, 14, Model::ColRange), QStringLiteral("1 to 150"));
         QCOMPARE(shown(GroupCnf, 2, Model::ColValue), QStringLiteral("0 (Single phase)"));
         // An option's range is its choices; a value shows its screen field's decimals.
-        QCOMPARE(shown(GroupCnf, 3, Model::ColRange),
-                 QStringLiteral("Exciter field or Main field"));
-        QCOMPARE(shown(GroupSys, 6, Model::ColRange), QStringLiteral("Off, PF or VAR"));
+        QCOMPARE(shown(GroupCnf, 3, Model::ColRange), QStringLiteral("0 or 1"));
+        const Model& t = view->table();
+        QCOMPARE(t.index(t.rowOf(GroupCnf, 3), Model::ColRange).data(Qt::ToolTipRole).toString(),
+                 QStringLiteral("0 = Exciter field\n1 = Main field"));
+        QCOMPARE(shown(GroupSys, 6, Model::ColRange), QStringLiteral("0, 1 or 2"));
+        QCOMPARE(shown(GroupCnt, 2, Model::ColRange), QStringLiteral("\u00b1100000"));
         QCOMPARE(shown(GroupSet, 6, Model::ColValue), QStringLiteral("5.0"));
         QCOMPARE(shown(GroupReg, 11, Model::ColValue), QStringLiteral("21"));
         QCOMPARE(shown(GroupCnt, 3, Model::ColFactory), QStringLiteral("20"));
