@@ -105,9 +105,9 @@ ResponsePlot::ResponsePlot(StepResponseLog& log, UserPrompts& prompts, QWidget* 
     view_ = new QChartView(chart_, this);
     view_->setObjectName(QStringLiteral("chartResponse%1").arg(regulated));
     view_->setRenderHint(QPainter::Antialiasing);
-    // Small at the window's designed size, where the controls above come first; it takes every
-    // pixel the window grows by.
-    view_->setMinimumHeight(90);
+    // At the window's designed size the controls above come first and the plot keeps a usable
+    // height; it takes every pixel the window grows by.
+    view_->setMinimumHeight(kUsableHeight);
 
     figures_ = new QLabel(this);
     figures_->setObjectName(QStringLiteral("lblStepFigures%1").arg(regulated));
@@ -133,6 +133,10 @@ ResponsePlot::ResponsePlot(StepResponseLog& log, UserPrompts& prompts, QWidget* 
         refresh();
     });
 
+    // Buttons as wide as their captions, not the style's usual least width: the figures beside
+    // them keep to two lines at the window's designed size.
+    for (QPushButton* b : {csv, png, clear})
+        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 20);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(figures_, 1);
     bottom->addWidget(fromStep_);
