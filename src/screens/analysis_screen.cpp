@@ -594,6 +594,7 @@ void AnalysisScreen::Identify() {
     }
     const auto refuse = [this](const QString& message) {
         identifiedLabel_->setText(message);
+        identifiedLabel_->show();
         plots_[AvrTab]->setModelOverlay({});
         designButton_->setEnabled(false);
         program_.prompts.messageBox(message, kZvrTitle, MsgIcon::Information);
@@ -629,6 +630,7 @@ void AnalysisScreen::Identify() {
     identifiedRecord_ = record;
     identifiedLabel_->setText(
         IdentificationText(*identification_, program_.state.DecimalSeparator));
+    identifiedLabel_->show();
     plots_[AvrTab]->setModelOverlay(identification_->model);
     designButton_->setEnabled(true);
 }

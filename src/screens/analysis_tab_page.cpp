@@ -212,8 +212,8 @@ AnalysisTabPage::AnalysisTabPage(int t, StepResponseLog& log, UserPrompts& promp
     layout->setSpacing(2);
     layout->addLayout(top);
     layout->addWidget(plot, 1);
-    // The identification under the lamps, beside the set-points: under the plot it would take
-    // the plot's height.
+    // Identify under the lamps, beside the set-points: under the plot it would take the plot's
+    // height. Its result, a line or two, goes under the plot only once there is one.
     if (t == 0) {
         auto* row = new QHBoxLayout;
         identify = new QPushButton(QStringLiteral("Identify"), this);
@@ -228,8 +228,10 @@ AnalysisTabPage::AnalysisTabPage(int t, StepResponseLog& log, UserPrompts& promp
         identified->setWordWrap(true);
         row->addWidget(identify);
         row->addWidget(design);
-        row->addWidget(identified, 1);
+        row->addStretch(1);
         right->addLayout(row, 2, 0, 1, 2);
+        identified->hide();
+        layout->addWidget(identified);
     }
 }
 
