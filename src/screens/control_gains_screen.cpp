@@ -94,6 +94,8 @@ ControlGainsScreen::ControlGainsScreen(Program& program, QWidget* parent)
         auto* caption = new QLabel(label, box);
         caption->setWordWrap(true);
         grid->addWidget(caption, r, 0);
+        // The caption's column takes the frame's spare width, so it wraps only when it must.
+        grid->setColumnStretch(0, 1);
         grid->addWidget(field(left), r, 1);
         if (right >= 0)
             grid->addWidget(field(right), r, 2);

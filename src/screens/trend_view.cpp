@@ -20,7 +20,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScopedValueRollback>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <QWidgetAction>
@@ -89,12 +88,9 @@ TrendView::TrendView(TrendStore& store, UserPrompts& prompts, QWidget* parent)
         listLayout->addWidget(check);
         checks_.append(check);
     }
-    auto* readings = new QToolButton;
+    auto* readings = new QPushButton(QStringLiteral("Readings shown"));
     readings->setObjectName(QStringLiteral("btnTrendReadings"));
-    readings->setText(QStringLiteral("Readings shown"));
     readings->setToolTip(QStringLiteral("Tick the readings to plot"));
-    readings->setPopupMode(QToolButton::InstantPopup);
-    readings->setToolButtonStyle(Qt::ToolButtonTextOnly);
     auto* menu = new QMenu(readings);
     auto* listAction = new QWidgetAction(menu);
     listAction->setDefaultWidget(list);
