@@ -369,7 +369,7 @@ class LayoutTest : public QObject {
 
     // The screen's every page, one after the other, checked as it shows; what is cut goes to
     // problems. It runs inside the poll loops too (Metering, Analysis), so it only looks.
-    void checkPages(ScreenForm* form, const QString& picture, QStringList& problems) {
+    void checkPages(ScreenForm* form, const QStringList& pictures, QStringList& problems) {
         const QList<QTabWidget*> tabs = form->findChildren<QTabWidget*>();
         QTabWidget* pages = tabs.isEmpty() ? nullptr : tabs.first();
         const int count = pages ? pages->count() : 1;
@@ -386,7 +386,8 @@ class LayoutTest : public QObject {
                 problems << page + QStringLiteral("the frame scrolls");
             for (const QString& p : LayoutCheck(form).problems)
                 problems << page + p;
-            shoot(window.get(), i == 0 ? picture : picture + QStringLiteral("-%1").arg(i));
+            if (!pictures.value(i).isEmpty())
+                shoot(window.get(), pictures.value(i));
         }
         if (pages)
             pages->setCurrentIndex(0);
@@ -447,19 +448,20 @@ private slots:
     }
 
     void everyScreenIsWhole_data() {
+        // The README's pictures, page by page (none for an empty name).
         QTest::addColumn<int>("screen");
-        QTest::addColumn<QString>("picture");
-        QTest::newRow("System configuration") << 0 << QStringLiteral("screen-configuration");
-        QTest::newRow("Setting adjustments") << 1 << QStringLiteral("screen-settings");
-        QTest::newRow("Control gains") << 2 << QStringLiteral("screen-gain");
-        QTest::newRow("Analysis") << 3 << QStringLiteral("screen-analysis");
-        QTest::newRow("Protection") << 4 << QStringLiteral("screen-protection");
-        QTest::newRow("Metering") << 5 << QStringLiteral("screen-metering");
+        QTest::addColumn<QStringList>("pictures");
+        QTest::newRow("System configuration") << 0 << QStringList{"main-window"};
+        QTest::newRow("Setting adjustments") << 1 << QStringList{"screen-settings"};
+        QTest::newRow("Control gains") << 2 << QStringList{"screen-gain"};
+        QTest::newRow("Analysis") << 3 << QStringList{"screen-analysis"};
+        QTest::newRow("Protection") << 4 << QStringList{"screen-protection"};
+        QTest::newRow("Metering") << 5 << QStringList{"screen-metering", "screen-trends"};
     }
 
     void everyScreenIsWhole() {
         QFETCH(int, screen);
-        QFETCH(QString, picture);
+        QFETCH(QStringList, pictures);
         ScreenForm* form = window->findChild<ScreenForm*>(QStringLiteral("ZVR0%1").arg(screen));
         QVERIFY(form);
         QStringList problems;
@@ -469,7 +471,7 @@ private slots:
             screenButton(screen)->click();
             QTRY_VERIFY(quiet());
             QCOMPARE(window->ActiveScreenTag(), screen);
-            checkPages(form, picture, problems);
+            checkPages(form, pictures, problems);
         } else {
             // Metering and the step-response acquisition poll inside the click that starts them:
             // the screen is looked at from a timer while they run, with real readings on it, and
@@ -481,15 +483,15 @@ private slots:
             };
             // For the pictures: metering after a Raise; the Analysis plot after a step up and
             // back down, taken with fast capture.
-            const bool pictures = !qEnvironmentVariable("ZVR_SCREENSHOT_DIR").isEmpty();
+            const bool shooting = !qEnvironmentVariable("ZVR_SCREENSHOT_DIR").isEmpty();
             QStringList steps;
-            if (pictures && analysis)
+            if (shooting && analysis)
                 steps = {QStringLiteral("SSRibbon11"), QStringLiteral("SSRibbon12")};
-            else if (pictures)
+            else if (shooting)
                 steps = {QStringLiteral("btnRaise")};
-            if (pictures && analysis)
+            if (shooting && analysis)
                 form->findChild<QCheckBox*>(QStringLiteral("chkFastCapture"))->setChecked(true);
-            const int perPhase = analysis && pictures ? 40 : 3;
+            const int perPhase = analysis && shooting ? 100 : 3;
             QTimer timer;
             timer.setInterval(100);
             QElapsedTimer running;
@@ -506,7 +508,7 @@ private slots:
                 timer.stop();
                 if (records() < next)
                     problems << QStringLiteral("no records came in a minute");
-                checkPages(form, picture, problems);
+                checkPages(form, pictures, problems);
                 screenButton(0)->click();
             });
             timer.start();
