@@ -16,6 +16,15 @@ bool isPlace(QChar c) {
 
 } // namespace
 
+int PictureDecimals(const QString& picture) {
+    const qsizetype point = picture.indexOf(QLatin1Char('.'));
+    int decimals = 0;
+    for (qsizetype i = point < 0 ? picture.size() : point + 1; i < picture.size(); ++i)
+        if (isPlace(picture[i]))
+            ++decimals;
+    return decimals;
+}
+
 QString FormatPicture(double value, const QString& picture, QChar decimalSeparator) {
     if (picture.isEmpty() || !std::isfinite(value))
         return FormatGeneral(value, decimalSeparator);

@@ -22,4 +22,8 @@ namespace zvr {
 QString FormatPicture(double value, const QString& picture,
                       QChar decimalSeparator = QLatin1Char('.'));
 
+// The number of decimals a picture rounds to: its digit places after the first "." ("##0.00"
+// gives 2, "###0" 0).
+int PictureDecimals(const QString& picture);
+
 } // namespace zvr

@@ -22,10 +22,14 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace zvr {
 
@@ -118,10 +122,10 @@ AllParametersView::AllParametersView(Program& program, QWidget* parent)
     bottom->addStretch(1);
     bottom->addWidget(hint);
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
     layout->addLayout(top);
     layout->addWidget(tblParameters_, 1);
     layout->addLayout(bottom);
-    resize(900, 600);
 
     connect(txtSearch_, &QLineEdit::textChanged, this, [this](const QString& text) {
         rows_->setSearchText(text);
@@ -157,7 +161,51 @@ AllParametersView::AllParametersView(Program& program, QWidget* parent)
 
 AllParametersView::~AllParametersView() = default;
 
+void AllParametersView::fitToScreen() {
+    // As wide as the columns' contents, and never wider or taller than the screen the main
+    // window is on: the search, Copy as text and the Modified column stay in view (the rows
+    // scroll).
+    const QScreen* on = parentWidget() ? parentWidget()->screen() : screen();
+    if (!on)
+        return;
+    const QRect room = on->availableGeometry();
+    const QHeaderView* header = tblParameters_->horizontalHeader();
+    const QFontMetrics fm = tblParameters_->fontMetrics();
+    // For the rounding of a text's width at a fractional scale.
+    constexpr int kSlack = 2;
+    // A cell's text and the margins the view keeps each side of it.
+    const int cellMargin =
+        2 * (tblParameters_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+    int columns = 0;
+    for (int c = 0; c < header->count(); ++c) {
+        int widest = header->sectionSizeHint(c);
+        for (int r = 0; r < table_->rowCount(); ++r)
+            widest = std::max(widest, fm.horizontalAdvance(table_->index(r, c).data().toString()) +
+                                          cellMargin + kSlack);
+        columns += widest;
+    }
+    const QMargins margins = layout()->contentsMargins();
+    const int width = columns + tblParameters_->verticalScrollBar()->sizeHint().width() +
+                      2 * tblParameters_->frameWidth() + margins.left() + margins.right();
+    // The window system's frame comes on top; a title bar and a border are allowed for.
+    constexpr int kFrameWidth = 16;
+    constexpr int kFrameHeight = 40;
+    const QSize size(std::min(width, room.width() - kFrameWidth),
+                     std::min(600, room.height() - kFrameHeight));
+    resize(size);
+    QPoint at = parentWidget() ? parentWidget()->frameGeometry().center() -
+                                     QPoint(size.width() / 2, size.height() / 2)
+                               : room.topLeft();
+    at.setX(std::clamp(at.x(), room.left(), room.right() + 1 - size.width() - kFrameWidth));
+    at.setY(std::clamp(at.y(), room.top(), room.bottom() + 1 - size.height() - kFrameHeight));
+    move(at);
+}
+
 void AllParametersView::showEvent(QShowEvent* event) {
+    if (!fitted_) {
+        fitted_ = true;
+        fitToScreen();
+    }
     QWidget::showEvent(event);
     table_->setDecimalSeparator(program_.state.DecimalSeparator);
     table_->refresh();
@@ -259,7 +307,15 @@ void AllParametersView::apply(int group, int param, const QString& typed) {
     if (!p || !ParameterTableModel::isEditable(*p) || program_.validator.checkPending())
         return;
     const QString text = p->isOption() ? optionNumber(*p, typed.trimmed()) : typed;
-    if (p->isOption() && !program_.validator.isNumeric(text)) {
+    // An option takes one of its choices, by number or by text, and nothing else.
+    const auto isChoice = [&] {
+        if (!program_.validator.isNumeric(text))
+            return false;
+        const double n = program_.validator.toNumber(text);
+        return std::any_of(p->options.cbegin(), p->options.cend(),
+                           [n](const OptionLabel& o) { return double(o.value) == n; });
+    };
+    if (p->isOption() && !isChoice()) {
         QStringList choices;
         for (const OptionLabel& o : p->options)
             choices << QStringLiteral("%1 = %2").arg(o.value).arg(o.text);

@@ -59,10 +59,12 @@ private:
     void readCalibration();
     void readCalibrationNow();
     void showCount();
+    void fitToScreen();
 
     Program& program_;
     std::unique_ptr<ParameterTableModel> table_;
     std::unique_ptr<ParameterFilterModel> rows_;
+    bool fitted_ = false; // sized and placed at its first showing
     QLineEdit* txtSearch_ = nullptr;
     QCheckBox* chkModifiedOnly_ = nullptr;
     QPushButton* btnCopyAsText_ = nullptr;

@@ -45,17 +45,27 @@ int knobFactor(int tab) {
 
 AnalysisScreen::AnalysisScreen(Program& program, QWidget* parent)
     : ScreenForm(kTag, ScreenCaption(kTag), parent), program_(program), poll_(program) {
+    // A point smaller than the window's: the set-point boxes, the lamps and a plot of a usable
+    // height fit the window at its designed size.
+    QFont small = font();
+    small.setPointSizeF(small.pointSizeF() - 1);
+    setFont(small);
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("tabAnalysis"));
     // The captions are read whole: with too little room the bar scrolls rather than cutting them.
+    // Each on two lines ("Power Factor" over "Step Response"), so the four sit side by side in
+    // the window's designed width.
     tabs_->setElideMode(Qt::ElideNone);
     tabs_->setUsesScrollButtons(true);
     for (int t = 0; t < 4; ++t)
-        tabs_->addTab(buildTab(t), QString::fromLatin1(info(t).caption));
+        tabs_->addTab(buildTab(t), QString::fromLatin1(info(t).caption)
+                                       .replace(QStringLiteral(" Step Response"),
+                                                QStringLiteral("\nStep Response")));
     connect(tabs_, &QTabWidget::currentChanged, this,
             [this](int t) { program_.link.RunOperation([this, t] { tabChanged(t); }); });
 
-    fastCapture_ = new QCheckBox(QStringLiteral("Fast capture (records back to back)"), this);
+    // On two lines, as the tab captions beside it.
+    fastCapture_ = new QCheckBox(QStringLiteral("Fast capture\n(records back to back)"), this);
     fastCapture_->setObjectName(QStringLiteral("chkFastCapture"));
     fastCapture_->setToolTip(QStringLiteral(
         "Ask for the next record as soon as the last one is in, as fast as the line's baud rate "
@@ -66,10 +76,16 @@ AnalysisScreen::AnalysisScreen(Program& program, QWidget* parent)
             plot->setFastCapture(on);
     });
 
+    // Fast capture, which serves every tab, beside the tabs where the bar has room.
+    auto* corner = new QWidget(this);
+    auto* cornerLayout = new QHBoxLayout(corner);
+    cornerLayout->setContentsMargins(4, 0, 4, 0);
+    cornerLayout->addWidget(fastCapture_);
+    tabs_->setCornerWidget(corner, Qt::TopRightCorner);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(tabs_, 1);
-    layout->addWidget(fastCapture_);
 
     connect(&poll_, &StepResponsePoll::displayEnabled, this, [this](bool on) {
         for (QLabel* label : values_)
@@ -580,6 +596,7 @@ void AnalysisScreen::Identify() {
     }
     const auto refuse = [this](const QString& message) {
         identifiedLabel_->setText(message);
+        identifiedLabel_->show();
         plots_[AvrTab]->setModelOverlay({});
         designButton_->setEnabled(false);
         program_.prompts.messageBox(message, kZvrTitle, MsgIcon::Information);
@@ -615,6 +632,7 @@ void AnalysisScreen::Identify() {
     identifiedRecord_ = record;
     identifiedLabel_->setText(
         IdentificationText(*identification_, program_.state.DecimalSeparator));
+    identifiedLabel_->show();
     plots_[AvrTab]->setModelOverlay(identification_->model);
     designButton_->setEnabled(true);
 }

@@ -79,7 +79,7 @@ AnalysisTabPage::AnalysisTabPage(int t, StepResponseLog& log, UserPrompts& promp
     : QWidget(parent) {
     const AnalysisTabInfo& ti = analysisTabInfo(t);
     auto* grid = new QGridLayout;
-    grid->setVerticalSpacing(2);
+    grid->setVerticalSpacing(0);
     int row = 0;
     const auto addRow = [&](const char* caption, int index, bool editable, bool percent = false) {
         if (index < 0)
@@ -144,14 +144,16 @@ AnalysisTabPage::AnalysisTabPage(int t, StepResponseLog& log, UserPrompts& promp
     // Response status and alarm lamps.
     auto* status = new QGroupBox(QStringLiteral("Response Status"), this);
     auto* statusGrid = new QGridLayout(status);
-    statusGrid->setContentsMargins(6, 0, 6, 2);
-    statusGrid->setVerticalSpacing(0);
+    statusGrid->setContentsMargins(6, 0, 6, 0);
+    statusGrid->setVerticalSpacing(1);
     for (int k = 0; k < 4; ++k) {
         statusGrid->addWidget(new QLabel(kValueCaptions[static_cast<size_t>(k)], status), k, 0);
         auto* value = new QLabel(QStringLiteral("0"), status);
         value->setObjectName(QStringLiteral("lblResponse%1").arg(4 * t + k));
-        value->setFrameShape(QFrame::Panel);
-        value->setFrameShadow(QFrame::Sunken);
+        // A white box without a frame: the four rows fit the lamps' height.
+        value->setAutoFillBackground(true);
+        value->setBackgroundRole(QPalette::Base);
+        value->setIndent(2);
         value->setMinimumWidth(70);
         value->setEnabled(false);
         values[static_cast<size_t>(k)] = value;
@@ -161,7 +163,7 @@ AnalysisTabPage::AnalysisTabPage(int t, StepResponseLog& log, UserPrompts& promp
     // size without squeezing its rows into each other.
     auto* alarms = new QGroupBox(QStringLiteral("Alarm Signals"), this);
     auto* alarmGrid = new QGridLayout(alarms);
-    alarmGrid->setContentsMargins(6, 0, 6, 2);
+    alarmGrid->setContentsMargins(6, 0, 6, 0);
     alarmGrid->setVerticalSpacing(1);
     alarmGrid->setHorizontalSpacing(4);
     const auto lamp = [&](const QString& name) {
@@ -188,11 +190,11 @@ AnalysisTabPage::AnalysisTabPage(int t, StepResponseLog& log, UserPrompts& promp
     alarmGrid->setColumnStretch(3, 1);
 
     auto* right = new QGridLayout;
-    right->setVerticalSpacing(2);
+    right->setVerticalSpacing(1);
     right->addLayout(knobBox, 0, 0);
     right->addWidget(status, 0, 1, Qt::AlignTop);
     right->addWidget(alarms, 1, 0, 1, 2);
-    right->setRowStretch(2, 1);
+    right->setRowStretch(3, 1);
     // The frames keep to their contents; a wider window goes to nothing here.
     right->setColumnStretch(2, 1);
 
@@ -206,10 +208,12 @@ AnalysisTabPage::AnalysisTabPage(int t, StepResponseLog& log, UserPrompts& promp
     plot = new ResponsePlot(log, prompts, this);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 2, 4, 2);
+    layout->setContentsMargins(4, 0, 4, 0);
     layout->setSpacing(2);
     layout->addLayout(top);
     layout->addWidget(plot, 1);
+    // Identify under the lamps, beside the set-points: under the plot it would take the plot's
+    // height. Its result, a line or two, goes under the plot only once there is one.
     if (t == 0) {
         auto* row = new QHBoxLayout;
         identify = new QPushButton(QStringLiteral("Identify"), this);
@@ -224,8 +228,10 @@ AnalysisTabPage::AnalysisTabPage(int t, StepResponseLog& log, UserPrompts& promp
         identified->setWordWrap(true);
         row->addWidget(identify);
         row->addWidget(design);
-        row->addWidget(identified, 1);
-        layout->addLayout(row);
+        row->addStretch(1);
+        right->addLayout(row, 2, 0, 1, 2);
+        identified->hide();
+        layout->addWidget(identified);
     }
 }
 

@@ -61,9 +61,11 @@ ControlGainsScreen::ControlGainsScreen(Program& program, QWidget* parent)
     scroll->setWidget(page);
     tabGains_->addTab(scroll, ScreenCaption(kTag));
 
-    const int fieldWidth = fontMetrics().horizontalAdvance(QStringLiteral("00000.000")) + 12;
+    // Every gain box holds the widest gain whole ("1000.00"): KI 139.28 never loses a digit.
+    const int fieldWidth = fontMetrics().horizontalAdvance(QStringLiteral("00000.00")) + 12;
     const auto field = [&](int index) {
         QLineEdit* edit = addField(index);
+        edit->setMinimumWidth(fieldWidth);
         edit->setMaximumWidth(fieldWidth);
         edit->setAlignment(Qt::AlignRight);
         return edit;
@@ -86,9 +88,14 @@ ControlGainsScreen::ControlGainsScreen(Program& program, QWidget* parent)
         return box;
     };
     // One row: label, left field, optional right field.
+    // A long caption takes a second line rather than squeezing the boxes beside it.
     const auto row = [&](QGroupBox* box, QGridLayout* grid, int r, const QString& label, int left,
                          int right = -1) {
-        grid->addWidget(new QLabel(label, box), r, 0);
+        auto* caption = new QLabel(label, box);
+        caption->setWordWrap(true);
+        grid->addWidget(caption, r, 0);
+        // The caption's column takes the frame's spare width, so it wraps only when it must.
+        grid->setColumnStretch(0, 1);
         grid->addWidget(field(left), r, 1);
         if (right >= 0)
             grid->addWidget(field(right), r, 2);

@@ -20,7 +20,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -100,7 +99,7 @@ constexpr std::array<int, 5> kPowerReadings = {8, 11, 12, 13, 14};
 constexpr std::array<int, 2> kRightReadings = {10, 15};
 
 // Compact frames: the readings and lamps fit the main window at its designed size.
-constexpr QMargins kFrameMargins(8, 2, 8, 4);
+constexpr QMargins kFrameMargins(4, 2, 4, 3);
 constexpr int kFrameSpacing = 4;
 constexpr int kRowSpacing = 2;
 
@@ -138,8 +137,14 @@ MeteringScreen::MeteringScreen(Program& program, QWidget* parent)
     tabMetering_->setObjectName(QStringLiteral("tabMetering"));
 
     // Readings and lamps side by side on top, the operation below; the page keeps its natural
-    // size on a larger window (the stretch takes the rest).
+    // size on a larger window (the stretch takes the rest). At the window's designed size it fits
+    // whole, nothing to scroll.
     auto* page = new QWidget;
+    // A point smaller than the window's: the readings, lamps and operation frames side by side
+    // and one above the other fill the window at its designed size, none left out.
+    QFont small = font();
+    small.setPointSizeF(small.pointSizeF() - 1);
+    page->setFont(small);
     auto* grid = new QGridLayout(page);
     grid->setContentsMargins(4, 4, 4, 4);
     grid->setSpacing(kFrameSpacing);
@@ -150,19 +155,19 @@ MeteringScreen::MeteringScreen(Program& program, QWidget* parent)
     grid->addWidget(buildOperation(page), 1, 0, 1, 2, Qt::AlignLeft);
     grid->setRowStretch(2, 1);
     grid->setColumnStretch(2, 1);
-    auto* scroll = new QScrollArea;
-    scroll->setWidget(page);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    tabMetering_->addTab(scroll, QStringLiteral("Metering and Operation"));
+    tabMetering_->addTab(page, QStringLiteral("Metering and Operation"));
 
     trendView_ = new TrendView(p_.metering.trends(), p_.prompts);
     tabMetering_->addTab(trendView_, QStringLiteral("Trends"));
     connect(tabMetering_->tabBar(), &QTabBar::tabBarClicked, this,
             &MeteringScreen::tabMetering_Click);
 
-    // The two lamps below the pages: the alarm and the metering heartbeat.
-    auto* bottom = new QHBoxLayout;
+    // The two lamps beside the page tabs, where the bar has room: the alarm and the metering
+    // heartbeat, then the poll count.
+    auto* lamps = new QWidget(this);
+    auto* bottom = new QHBoxLayout(lamps);
+    bottom->setContentsMargins(4, 0, 4, 2);
+    bottom->setSpacing(4);
     const std::array<QString, 2> lampTexts = {QStringLiteral("ALARM SIGNAL"),
                                               QStringLiteral("METERING SIGNAL")};
     for (int i = 0; i < 2; ++i) {
@@ -172,20 +177,20 @@ MeteringScreen::MeteringScreen(Program& program, QWidget* parent)
         labAlarm_[size_t(i)]->setMargin(2);
         bottom->addWidget(shpAlarm_[size_t(i)]);
         bottom->addWidget(labAlarm_[size_t(i)]);
-        bottom->addSpacing(16);
+        bottom->addSpacing(8);
     }
-    bottom->addStretch();
     bottom->addWidget(new QLabel(QStringLiteral("Polls:"), this));
     lblMeterCount_ = new QLabel(QStringLiteral("0"), this);
     lblMeterCount_->setObjectName(QStringLiteral("lblMeterCount"));
-    lblMeterCount_->setMinimumWidth(60);
+    lblMeterCount_->setMinimumWidth(
+        lblMeterCount_->fontMetrics().horizontalAdvance(QStringLiteral("00000")));
     bottom->addWidget(lblMeterCount_);
+    tabMetering_->setCornerWidget(lamps, Qt::TopRightCorner);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 2);
     layout->setSpacing(2);
     layout->addWidget(tabMetering_);
-    layout->addLayout(bottom);
 
     connect(&p_.metering, &MeteringPoll::displayChanged, this, &MeteringScreen::paintDisplay);
     paintDisplay();
@@ -201,10 +206,14 @@ void MeteringScreen::buildReadings(QWidget* page) {
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(kRowSpacing);
-    auto* voltages = new QGroupBox(QStringLiteral("Gen Voltage (V)"), page);
+    // The four voltages on one line after their caption, as the single readings below.
+    auto* voltages = new QFrame(page);
+    voltages->setObjectName(QStringLiteral("frmVoltages"));
+    voltages->setFrameShape(QFrame::StyledPanel);
     auto* voltageRow = new QHBoxLayout(voltages);
-    voltageRow->setContentsMargins(kFrameMargins);
-    voltageRow->setSpacing(8);
+    voltageRow->setContentsMargins(4, 1, 2, 1);
+    voltageRow->setSpacing(6);
+    voltageRow->addWidget(new QLabel(QStringLiteral("Gen Voltage (V)"), voltages));
     layout->addWidget(voltages);
     auto* columns = new QHBoxLayout;
     columns->setSpacing(kFrameSpacing);
@@ -225,8 +234,8 @@ void MeteringScreen::buildReadings(QWidget* page) {
     QFont bold = page->font();
     bold.setBold(true);
     const QFontMetrics metrics(bold);
-    const int valueWidth = metrics.horizontalAdvance(QStringLiteral("-00.00M")) + 8;
-    const int voltageWidth = metrics.horizontalAdvance(QStringLiteral("00.00k")) + 8;
+    const int valueWidth = metrics.horizontalAdvance(QStringLiteral("-00.00M")) + 6;
+    const int voltageWidth = metrics.horizontalAdvance(QStringLiteral("00.00k")) + 6;
 
     for (int k = 0; k < 16; ++k) {
         const ReadingItem& item = kReadings[size_t(k)];
@@ -239,8 +248,16 @@ void MeteringScreen::buildReadings(QWidget* page) {
         } else if (*item.frame == '\0') {
             frame = new QFrame(power);
         } else {
-            frame = new QGroupBox(QString::fromLatin1(item.frame), page);
-            row->setContentsMargins(kFrameMargins);
+            // A caption of its own: one line, the caption before the reading, in a sunken frame,
+            // so the readings and the operation below fit the window at its designed size.
+            auto* box = new QFrame(page);
+            box->setFrameShape(QFrame::StyledPanel);
+            row->setContentsMargins(4, 1, 2, 1);
+            auto* caption = new QLabel(QString::fromLatin1(item.frame), box);
+            caption->setObjectName(QStringLiteral("lblCaption%1").arg(k));
+            row->addWidget(caption);
+            row->addStretch();
+            frame = box;
         }
         frame->setLayout(row);
         row->setSpacing(kFrameSpacing);
@@ -255,7 +272,8 @@ void MeteringScreen::buildReadings(QWidget* page) {
         value->setFont(bold);
         value->setFixedWidth(k < 4 ? voltageWidth : valueWidth);
         row->addWidget(unit);
-        row->addStretch();
+        if (k < 4 || *item.frame == '\0')
+            row->addStretch();
         row->addWidget(value);
         lbIterm_[size_t(k)] = unit;
         lblSystems_[size_t(k)] = value;
@@ -280,11 +298,15 @@ QWidget* MeteringScreen::buildStatus(QWidget* page) {
     const auto frame = [&](int n, const QString& caption) {
         auto* box = new QGroupBox(caption, column);
         box->setObjectName(QStringLiteral("frmStatus%1").arg(n));
-        layout->addWidget(box);
+        if (n == 0)
+            controlStatus_ = box;
+        else
+            layout->addWidget(box);
         auto* g = new QGridLayout(box);
         g->setContentsMargins(kFrameMargins);
         g->setHorizontalSpacing(kFrameSpacing);
-        g->setVerticalSpacing(kRowSpacing);
+        // The lamps touch: five alarms beside the readings in the designed height.
+        g->setVerticalSpacing(0);
         g->setColumnStretch(1, 1);
         return g;
     };
@@ -458,6 +480,15 @@ QWidget* MeteringScreen::buildOperation(QWidget* page) {
     fg->addWidget(btnRaise_);
     fg->addWidget(btnLower_);
     modeRow[1]->addWidget(fine);
+    if (controlStatus_) {
+        controlStatus_->setParent(row);
+        modeRow[1]->addWidget(controlStatus_);
+    }
+    // Buttons as wide as their captions, not the style's usual least width.
+    for (QPushButton* b : {btnRaise_, btnLower_, btnFCRAVR_})
+        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 16);
+    for (QHBoxLayout* r : modeRow)
+        r->addStretch();
     return row;
 }
 

@@ -66,6 +66,8 @@ private:
     void buildReadings(QWidget* page);
     QWidget* buildStatus(QWidget* page);
     QWidget* buildOperation(QWidget* page);
+    // Control Status sits with the operation frames it reports on (built with the lamps).
+    QGroupBox* controlStatus_ = nullptr;
 
     void FormLoad();
     void SyncModeOptions();

@@ -105,14 +105,14 @@ ResponsePlot::ResponsePlot(StepResponseLog& log, UserPrompts& prompts, QWidget* 
     view_ = new QChartView(chart_, this);
     view_->setObjectName(QStringLiteral("chartResponse%1").arg(regulated));
     view_->setRenderHint(QPainter::Antialiasing);
-    // Small at the window's designed size, where the controls above come first; it takes every
-    // pixel the window grows by.
-    view_->setMinimumHeight(90);
+    // At the window's designed size the controls above come first and the plot keeps a usable
+    // height; it takes every pixel the window grows by.
+    view_->setMinimumHeight(kUsableHeight);
 
     figures_ = new QLabel(this);
     figures_->setObjectName(QStringLiteral("lblStepFigures%1").arg(regulated));
     figures_->setWordWrap(true);
-    fromStep_ = new QCheckBox(QStringLiteral("Time from step"), this);
+    fromStep_ = new QCheckBox(QStringLiteral("Time from\nstep"), this);
     fromStep_->setObjectName(QStringLiteral("chkTimeFromStep%1").arg(regulated));
     fromStep_->setToolTip(QStringLiteral("Count time from the last step sent instead of from the "
                                          "first record after the screen opened"));
@@ -133,17 +133,25 @@ ResponsePlot::ResponsePlot(StepResponseLog& log, UserPrompts& prompts, QWidget* 
         refresh();
     });
 
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(figures_, 1);
-    bottom->addWidget(fromStep_);
-    bottom->addWidget(csv);
-    bottom->addWidget(png);
-    bottom->addWidget(clear);
+    // The commands beside the plot, in a narrow column (the check box's caption on two lines) so
+    // the plot keeps the width its four value axes need; the figures under it on the whole
+    // width, one or two lines whatever they say, so the plot keeps its height too.
+    auto* side = new QVBoxLayout;
+    side->setSpacing(2);
+    side->addWidget(fromStep_);
+    side->addWidget(csv);
+    side->addWidget(png);
+    side->addWidget(clear);
+    side->addStretch(1);
+    auto* plotRow = new QHBoxLayout;
+    plotRow->setSpacing(4);
+    plotRow->addWidget(view_, 1);
+    plotRow->addLayout(side);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    layout->addWidget(view_, 1);
-    layout->addLayout(bottom);
+    layout->addLayout(plotRow, 1);
+    layout->addWidget(figures_);
     refresh();
 }
 

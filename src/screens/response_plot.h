@@ -25,6 +25,9 @@ class UserPrompts;
 class ResponsePlot : public QWidget {
     Q_OBJECT
 public:
+    // The least height that still shows a response: curves, the value axes and the time axis.
+    static constexpr int kUsableHeight = 100;
+
     ResponsePlot(StepResponseLog& log, UserPrompts& prompts, QWidget* parent = nullptr);
 
     // Redraws after the log changed (a record or a step added, or cleared).

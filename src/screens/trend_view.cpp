@@ -15,13 +15,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineSeries>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScopedValueRollback>
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QValueAxis>
+#include <QWidgetAction>
 
 #include <algorithm>
 #include <array>
@@ -43,8 +44,8 @@ constexpr Span kSpans[] = {
 };
 constexpr int kDefaultSpan = 0;
 
-// The colours of the plotted readings, in the order they are ticked; the check boxes show them,
-// so the list beside the plot is its legend and nothing in the plot needs eliding.
+// The colours of the plotted readings, in the order they are ticked; the check boxes and the
+// legend under the plot show them, so nothing in the plot needs eliding.
 const std::array<QColor, 8> kColours = {
     QColor(0, 90, 200), QColor(200, 100, 0), QColor(0, 140, 60),  QColor(140, 0, 160),
     QColor(180, 0, 0),  QColor(0, 150, 160), QColor(120, 120, 0), QColor(90, 90, 90)};
@@ -69,12 +70,12 @@ TrendView::TrendView(TrendStore& store, UserPrompts& prompts, QWidget* parent)
     : QWidget(parent), store_(store), prompts_(prompts) {
     setObjectName(QStringLiteral("trendView"));
 
-    // The readings to plot.
+    // The readings to plot, ticked in a list that drops down from the commands: beside the plot
+    // the sixteen of them would need more height than the window has at its designed size.
     auto* list = new QWidget;
     auto* listLayout = new QVBoxLayout(list);
-    listLayout->setContentsMargins(4, 2, 4, 2);
+    listLayout->setContentsMargins(6, 4, 6, 4);
     listLayout->setSpacing(2);
-    listLayout->addWidget(new QLabel(QStringLiteral("Readings shown:"), list));
     const QList<int> ticked = defaultTrendChannels();
     const QList<TrendChannel>& channels = trendChannels();
     for (int c = 0; c < channels.size(); ++c) {
@@ -87,12 +88,14 @@ TrendView::TrendView(TrendStore& store, UserPrompts& prompts, QWidget* parent)
         listLayout->addWidget(check);
         checks_.append(check);
     }
-    listLayout->addStretch();
-    auto* scroll = new QScrollArea;
-    scroll->setWidget(list);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFixedWidth(list->sizeHint().width() + 20);
+    auto* readings = new QPushButton(QStringLiteral("Readings shown"));
+    readings->setObjectName(QStringLiteral("btnTrendReadings"));
+    readings->setToolTip(QStringLiteral("Tick the readings to plot"));
+    auto* menu = new QMenu(readings);
+    auto* listAction = new QWidgetAction(menu);
+    listAction->setDefaultWidget(list);
+    menu->addAction(listAction);
+    readings->setMenu(menu);
 
     // The commands above the plot.
     btnPause_ = new QPushButton(QStringLiteral("Pause"));
@@ -116,6 +119,7 @@ TrendView::TrendView(TrendStore& store, UserPrompts& prompts, QWidget* parent)
     btnPng->setObjectName(QStringLiteral("btnTrendExportPng"));
     connect(btnPng, &QPushButton::clicked, this, &TrendView::exportPng);
     auto* commands = new QHBoxLayout;
+    commands->addWidget(readings);
     commands->addWidget(btnPause_);
     commands->addWidget(cboSpan_);
     commands->addWidget(btnReset);
@@ -149,23 +153,23 @@ TrendView::TrendView(TrendStore& store, UserPrompts& prompts, QWidget* parent)
     cursor_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     cursor_->setToolTip(QStringLiteral("The readings of the record under the mouse"));
 
-    // The exports sit under the list: beside the plot commands they would not fit the window
-    // at its designed size.
-    auto* left = new QVBoxLayout;
-    left->setSpacing(4);
-    left->addWidget(scroll, 1);
-    left->addWidget(btnCsv);
-    left->addWidget(btnPng);
-    auto* right = new QVBoxLayout;
-    right->setSpacing(4);
-    right->addLayout(commands);
-    right->addWidget(cursor_);
-    right->addWidget(chartView_, 1);
-    auto* layout = new QHBoxLayout(this);
+    // Under the plot, the legend (a second line when many readings are ticked) and the exports:
+    // beside the plot commands they would not fit the window at its designed size.
+    legend_ = new QLabel;
+    legend_->setObjectName(QStringLiteral("lblTrendLegend"));
+    legend_->setWordWrap(true);
+    legend_->setTextFormat(Qt::RichText);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(legend_, 1);
+    bottom->addWidget(btnCsv, 0, Qt::AlignTop);
+    bottom->addWidget(btnPng, 0, Qt::AlignTop);
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(4);
-    layout->addLayout(left);
-    layout->addLayout(right, 1);
+    layout->addLayout(commands);
+    layout->addWidget(cursor_);
+    layout->addWidget(chartView_, 1);
+    layout->addLayout(bottom);
 
     connect(&store_, &TrendStore::appended, this, &TrendView::onAppended);
     connect(&store_, &TrendStore::cleared, this, &TrendView::rebuild);
@@ -340,13 +344,20 @@ bool TrendView::exportPngTo(const QString& path) {
 }
 
 void TrendView::paintLegend() {
+    QStringList shown;
     for (int c = 0; c < checks_.size(); ++c) {
         QIcon icon = swatch(Qt::transparent);
-        for (const Plot& p : plots_)
-            if (p.channel == c)
-                icon = swatch(p.series->pen().color());
+        for (const Plot& p : plots_) {
+            if (p.channel != c)
+                continue;
+            const QColor colour = p.series->pen().color();
+            icon = swatch(colour);
+            shown << QStringLiteral("<span style=\"color:%1\">&#9632;</span>&nbsp;%2")
+                         .arg(colour.name(), checks_[c]->text().toHtmlEscaped());
+        }
         checks_[c]->setIcon(icon);
     }
+    legend_->setText(shown.join(QStringLiteral(" &nbsp; ")));
 }
 
 QString TrendView::cursorText(qint64 msecs) const {

@@ -83,6 +83,7 @@ private:
     QChartView* chartView_ = nullptr;
     QDateTimeAxis* timeAxis_ = nullptr;
     QLabel* cursor_ = nullptr;
+    QLabel* legend_ = nullptr; // the ticked readings in their colours
     QGraphicsLineItem* cursorLine_ = nullptr;
     QList<Plot> plots_;
     bool paused_ = false;

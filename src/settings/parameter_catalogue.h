@@ -37,7 +37,8 @@ struct ParameterInfo {
     double max = 100000;
     bool endsOnly = false;
     // The factory value (what the unit holds after DEFAULT ALL, and the store before any read).
-    // Calibration values have none; the sensing current and the set-point limits are computed.
+    // Calibration values have none, nor have the set-point limits the unit computes. The
+    // sensing current's is the usual build's 5 A: DEFAULT ALL leaves the unit's own.
     std::optional<qint32> factory;
     QList<OptionLabel> options; // option parameters only
     int fieldNumber = -1;       // the screen entry field that shows it; -1: none

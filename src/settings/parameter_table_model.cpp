@@ -1,6 +1,7 @@
 #include "settings/parameter_table_model.h"
 
 #include "common/number_format.h"
+#include "common/numeric_picture.h"
 #include "link/command_link.h"
 #include "settings/field_table.h"
 #include "settings/input_validation.h"
@@ -9,6 +10,8 @@
 #include "settings/unit_vocabulary.h"
 
 #include <QStringList>
+
+#include <algorithm>
 
 namespace zvr {
 
@@ -140,16 +143,25 @@ QString ParameterTableModel::signature(int row) const {
     return valueText(row) + QLatin1Char('\t') + rangeText(parameter(row));
 }
 
-QString ParameterTableModel::number(double value, int decimals) const {
-    QString text = QString::number(value, 'f', decimals);
-    if (separator_ != QLatin1Char('.'))
-        text.replace(QLatin1Char('.'), separator_);
-    return text;
+int ParameterTableModel::decimals(const ParameterInfo& p) {
+    // As its screen field shows it (the manual set-point in tenths, the soft start time whole),
+    // never finer than the unit's own integer.
+    const FieldInfo* field = fieldInfo(p.fieldNumber);
+    if (field && !field->format.isEmpty())
+        return std::min(p.decimals, PictureDecimals(field->format));
+    return p.decimals;
 }
 
 QString ParameterTableModel::rawText(const ParameterInfo& p, qint32 raw) const {
-    const QString n =
-        p.scale == 1 ? QString::number(raw) : number(double(raw) / p.scale, p.decimals);
+    const int places = decimals(p);
+    const QString n = places == 0 && p.scale == 1
+                          ? QString::number(raw)
+                          : FormatPicture(double(raw) / p.scale,
+                                          QStringLiteral("0") +
+                                              (places > 0 ? QStringLiteral(".") +
+                                                                QString(places, QLatin1Char('0'))
+                                                          : QString()),
+                                          separator_);
     const QString option = p.optionText(raw);
     return option.isEmpty() ? n : QStringLiteral("%1 (%2)").arg(n, option);
 }
@@ -165,7 +177,21 @@ QString ParameterTableModel::valueText(int row) const {
 }
 
 QString ParameterTableModel::rangeText(const ParameterInfo& p) const {
+    // An option takes its choices, whatever wider numbers the unit would store: their numbers
+    // here ("0 or 1"), their texts in the value and in the cell's tip.
+    if (p.isOption()) {
+        QStringList numbers;
+        for (const OptionLabel& o : sortedOptions(p))
+            numbers << QString::number(o.value);
+        const QString last = numbers.takeLast();
+        return numbers.isEmpty()
+                   ? last
+                   : numbers.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+    }
     const Limits l = limits(p);
+    // The unit's general limits, one number either side of zero: "±100000".
+    if (!l.second && !p.endsOnly && l.min < 0 && l.min == -l.max)
+        return QChar(0x00B1) + FormatGeneral(l.max, separator_);
     const auto span = [this](double min, double max) {
         return QStringLiteral("%1 to %2")
             .arg(FormatGeneral(min, separator_), FormatGeneral(max, separator_));
@@ -177,6 +203,20 @@ QString ParameterTableModel::rangeText(const ParameterInfo& p) const {
     if (l.second)
         text += QStringLiteral(" or ") + span(l.second->first, l.second->second);
     return text;
+}
+
+QList<OptionLabel> ParameterTableModel::sortedOptions(const ParameterInfo& p) {
+    QList<OptionLabel> options = p.options;
+    std::sort(options.begin(), options.end(),
+              [](const OptionLabel& a, const OptionLabel& b) { return a.value < b.value; });
+    return options;
+}
+
+QString ParameterTableModel::choicesText(const ParameterInfo& p) {
+    QStringList lines;
+    for (const OptionLabel& o : sortedOptions(p))
+        lines << QStringLiteral("%1 = %2").arg(o.value).arg(o.text);
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString ParameterTableModel::editText(int row) const {
@@ -225,7 +265,7 @@ QVariant ParameterTableModel::data(const QModelIndex& index, int role) const {
     case EditTextRole:
         return editText(row);
     case Qt::ToolTipRole:
-        return p.description;
+        return index.column() == ColRange && p.isOption() ? choicesText(p) : p.description;
     case ModifiedRole:
         return isModified(row);
     default:

@@ -89,7 +89,10 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
 private:
-    QString number(double value, int decimals) const;
+    static int decimals(const ParameterInfo& p);
+    static QList<OptionLabel> sortedOptions(const ParameterInfo& p);
+    // "0 = Exciter field" and so on, a line each.
+    static QString choicesText(const ParameterInfo& p);
     QString rawText(const ParameterInfo& p, qint32 raw) const;
     QString valueText(int row) const;
     QString rangeText(const ParameterInfo& p) const;

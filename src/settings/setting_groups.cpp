@@ -9,9 +9,6 @@ namespace zvr {
 
 namespace {
 
-// Before anything is read the store assumes the usual build, a 5 A unit.
-constexpr qint32 kInitialSensingCurrent = 5;
-
 const std::array<SettingGroupInfo, kGroupCount>& table() {
     static const std::array<SettingGroupInfo, kGroupCount> groups = [] {
         std::array<SettingGroupInfo, kGroupCount> out;
@@ -27,9 +24,7 @@ const std::array<SettingGroupInfo, kGroupCount>& table() {
             // Values the unit computes (the set-point limits) start at 0; the store computes
             // its own at once.
             for (int p = 1; p <= info.storeSize; ++p)
-                row.initial.append(g == GroupCnf && p == kSensingCurrentParam
-                                       ? kInitialSensingCurrent
-                                       : ParameterCatalogue::at(g, p).factory.value_or(0));
+                row.initial.append(ParameterCatalogue::at(g, p).factory.value_or(0));
         }
         return out;
     }();

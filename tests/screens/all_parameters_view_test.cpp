@@ -110,6 +110,19 @@ private slots:
         QCOMPARE(shown(GroupCnf, 14, Model::ColValue), QStringLiteral("1.00"));
         QCOMPARE(shown(GroupCnf, 14, Model::ColRange), QStringLiteral("1 to 150"));
         QCOMPARE(shown(GroupCnf, 2, Model::ColValue), QStringLiteral("0 (Single phase)"));
+        // An option's range is its choices; a value shows its screen field's decimals.
+        QCOMPARE(shown(GroupCnf, 3, Model::ColRange), QStringLiteral("0 or 1"));
+        const Model& t = view->table();
+        QCOMPARE(t.index(t.rowOf(GroupCnf, 3), Model::ColRange).data(Qt::ToolTipRole).toString(),
+                 QStringLiteral("0 = Exciter field\n1 = Main field"));
+        QCOMPARE(shown(GroupSys, 6, Model::ColRange), QStringLiteral("0, 1 or 2"));
+        QCOMPARE(shown(GroupCnt, 2, Model::ColRange), QStringLiteral("\u00b1100000"));
+        QCOMPARE(shown(GroupSet, 6, Model::ColValue), QStringLiteral("5.0"));
+        QCOMPARE(shown(GroupReg, 11, Model::ColValue), QStringLiteral("21"));
+        QCOMPARE(shown(GroupCnt, 3, Model::ColFactory), QStringLiteral("20"));
+        QCOMPARE(shown(GroupPrt, 16, Model::ColValue), QStringLiteral("10"));
+        QCOMPARE(shown(GroupSet, 12, Model::ColValue), QStringLiteral("100.0"));
+        QCOMPARE(shown(GroupCnf, 10, Model::ColFactory), QStringLiteral("5"));
         QCOMPARE(shown(GroupSet, 2, Model::ColRange), QStringLiteral("102 to 138"));
         QCOMPARE(shown(GroupSet, 14, Model::ColRange), QStringLiteral("-1 to -0.6 or 0.6 to 1"));
         QCOMPARE(shown(GroupPrt, 12, Model::ColModified), QString());
@@ -137,12 +150,15 @@ private slots:
         QTest::newRow("scaled field") << int(GroupCnf) << 14 << "2.5" << 250 << QString();
         QTest::newRow("option by text") << int(GroupCnf) << 5 << "50 hz" << 1 << QString();
         QTest::newRow("option by number") << int(GroupPrt) << 4 << "1" << 1 << QString();
-        QTest::newRow("option out of range")
-            << int(GroupCnf) << 2 << "2" << 0 << kOutOfRange.arg(1).arg(0);
-        QTest::newRow("unknown option")
-            << int(GroupCnf) << 2 << "two phase" << 0
+        const QString phases = QStringLiteral("The input value is not one of the choices:\r\n"
+                                              "1 = Three phase\r\n0 = Single phase");
+        QTest::newRow("option out of range") << int(GroupCnf) << 2 << "2" << 0 << phases;
+        QTest::newRow("unknown option") << int(GroupCnf) << 2 << "two phase" << 0 << phases;
+        // The unit would store any number for the field type; only its two choices mean one.
+        QTest::newRow("no such option")
+            << int(GroupCnf) << 3 << "7" << 0
             << QStringLiteral("The input value is not one of the choices:\r\n"
-                              "1 = Three phase\r\n0 = Single phase");
+                              "1 = Main field\r\n0 = Exciter field");
         QTest::newRow("no field") << int(GroupCnt) << 2 << "-1234" << -1234 << QString();
         QTest::newRow("no field out of range")
             << int(GroupCnt) << 2 << "100001" << 4000 << kOutOfRange.arg(100000).arg(-100000);
@@ -183,7 +199,7 @@ private slots:
         QTest::keyClicks(editor, QStringLiteral("7"));
         QTest::keyClick(editor, Qt::Key_Return);
         QTRY_COMPARE(program->store.value(GroupPrt, 16), 70);
-        QCOMPARE(shown(GroupPrt, 16, Model::ColValue), QStringLiteral("7.0"));
+        QCOMPARE(shown(GroupPrt, 16, Model::ColValue), QStringLiteral("7"));
         QCOMPARE(prompts.texts(), QStringList());
 
         // Entered, the editor's "7" would put 70 back over this.
@@ -230,7 +246,9 @@ private slots:
         QTest::newRow("option") << int(GroupPrt) << 3 << "Disabled" << QStringList{"Edit prt 3=0"}
                                 << 0 << QString();
         QTest::newRow("option out of range")
-            << int(GroupSys) << 8 << "4" << QStringList{} << 1 << kOutOfRange.arg(3).arg(0);
+            << int(GroupSys) << 8 << "3" << QStringList{} << 1
+            << QStringLiteral("The input value is not one of the choices:\r\n"
+                              "1 = OEL limiter\r\n0 = None");
     }
     void onlineEntrySendsOrRefuses() {
         QFETCH(int, group);

@@ -72,7 +72,7 @@ private slots:
             {1, 7, 1, 1, 0, 1, -1},
             {1, 8, 1, 0, -A, A, -1},
             {1, 9, 1, 0, 0, 1, -1},
-            {1, 10, 1, kNone, 1, 5, 4},
+            {1, 10, 1, 5, 1, 5, 4},
             {1, 11, 10, 1200, 950, 6000, 3},
             {1, 12, 1, 100, -A, A, -1},
             {1, 13, 1, 100, -A, A, -1},
@@ -102,12 +102,12 @@ private slots:
             {3, 4, 1, kNone, -A, A, -1},
             {3, 5, 1, 1, -A, A, -1},
             {3, 6, 100, 500, 0, 10000, 7},
-            {3, 7, 1, 0, -A, A, -1},
-            {3, 8, 1, 10000, -A, A, -1},
+            {3, 7, 100, 0, -A, A, -1},
+            {3, 8, 100, 10000, -A, A, -1},
             {3, 9, 1, 10, -A, A, -1},
             {3, 10, 10, 500, -1000, 1000, 8},
-            {3, 11, 1, -1000, -A, A, -1},
-            {3, 12, 1, 1000, -A, A, -1},
+            {3, 11, 10, -1000, -A, A, -1},
+            {3, 12, 10, 1000, -A, A, -1},
             {3, 13, 1, 1, -A, A, -1},
             {3, 14, 1000, 1000, -1000, 1000, 9},
             {3, 15, 1, -600, -A, A, -1},
@@ -195,6 +195,25 @@ private slots:
         QVERIFY(!p->name.isEmpty() && !p->description.isEmpty());
     }
 
+    // A parameter is called by what it means, or "unused" where nothing is said of its meaning:
+    // never by its code alone. An unused one is a plain number, shown by no screen.
+    void everyParameterIsNamed() {
+        QStringList unused;
+        for (const ParameterInfo& p : ParameterCatalogue::all()) {
+            QVERIFY2(p.name.compare(p.code(), Qt::CaseInsensitive) != 0, qPrintable(p.code()));
+            if (p.name != QLatin1String("unused"))
+                continue;
+            unused << p.code();
+            QVERIFY2(!p.isOption() && p.fieldNumber < 0 && p.scale == 1 && p.unit.isEmpty(),
+                     qPrintable(p.code()));
+        }
+        // The parameters the description gives a meaning to are named (a few of them here).
+        for (const char* code : {"cnf 3", "cnf 9", "set 7", "set 8", "set 11", "set 12"})
+            QVERIFY2(!unused.contains(QLatin1String(code)), code);
+        QVERIFY(unused.contains(QStringLiteral("cnf 4")) &&
+                unused.contains(QStringLiteral("vpf 5")));
+    }
+
     // What each view derives: the whole-unit read, the file blocks and the upload's lists.
     void derivedLists() {
         const auto span = [](int from, int to) {
@@ -238,7 +257,8 @@ private slots:
             QCOMPARE(sim::unit_data::paramCount(g), ParameterCatalogue::group(g)->unitSize);
         for (const ParameterInfo& p : ParameterCatalogue::all()) {
             const QByteArray what = p.code().toLatin1();
-            if (p.factory && p.group != 9)
+            // The sensing current is the unit's hardware: DEFAULT ALL leaves it as it is built.
+            if (p.factory && p.group != 9 && !p.readOnly)
                 QVERIFY2(sim::unit_data::factoryValue(p.group, p.param) == *p.factory,
                          what.constData());
             // The limits: the last value in and the first one out on each side.

@@ -1,0 +1,3 @@
+#include "test_main.h"
+
+ZVR_TEST_MAIN()
