@@ -1,6 +1,6 @@
 #include "cli/cli_arguments.h"
 
-#include "cli/cli_commands.h"
+#include "cli/cli_operations.h"
 #include "common/version_text.h"
 
 #include "settings/setting_groups.h"

@@ -3,6 +3,7 @@
 #include "cli/cli_file_commands.h"
 #include "cli/cli_json.h"
 #include "cli/cli_meter_command.h"
+#include "cli/cli_operations.h"
 #include "cli/cli_session.h"
 #include "cli/terminal_io.h"
 #include "common/number_format.h"
@@ -113,53 +114,6 @@ void setSetting(CliSession& s) {
     }
 }
 
-// What operate can ask of the unit: the command parameter and value, and the status it reads
-// back to show what happened.
-struct Operation {
-    QString name;
-    int param; // sys
-    qint32 value;
-    QString question;
-};
-
-const QList<Operation>& operations() {
-    static const QList<Operation> list = {
-        {QStringLiteral("raise"), 15, 1,
-         QStringLiteral("Raise the governing set-point of the ZVR-100 by one step?")},
-        {QStringLiteral("lower"), 16, 1,
-         QStringLiteral("Lower the governing set-point of the ZVR-100 by one step?")},
-        {QStringLiteral("switch-mode"), 12, 1,
-         QStringLiteral("Switch the ZVR-100 between AVR and manual (FCR) control?")},
-        {QStringLiteral("var"), 14, 2, QStringLiteral("Turn on VAR control in the ZVR-100?")},
-        {QStringLiteral("pf"), 14, 1, QStringLiteral("Turn on PF control in the ZVR-100?")},
-        {QStringLiteral("var-pf-off"), 14, 0,
-         QStringLiteral("Turn off VAR and PF control in the ZVR-100?")},
-        {QStringLiteral("matching-on"), 17, 1,
-         QStringLiteral("Turn on voltage matching in the ZVR-100?")},
-        {QStringLiteral("matching-off"), 17, 0,
-         QStringLiteral("Turn off voltage matching in the ZVR-100?")},
-    };
-    return list;
-}
-
-} // namespace
-
-QStringList OperateActionNames() {
-    QStringList names;
-    for (const Operation& o : operations())
-        names << o.name;
-    return names;
-}
-
-namespace {
-
-const Operation* findOperation(const QString& name) {
-    for (const Operation& o : operations())
-        if (o.name == name)
-            return &o;
-    return nullptr;
-}
-
 // "Control mode: 1 (Manual (FCR))".
 QString statusLine(const SettingsStore& store, int group, int param) {
     const ParameterInfo& info = ParameterCatalogue::at(group, param);
@@ -172,7 +126,7 @@ QString statusLine(const SettingsStore& store, int group, int param) {
 // operate ACTION: one of the unit's commands, asked for first, then what the unit reports.
 void operateUnit(CliSession& s) {
     const CliRequest& r = s.request();
-    const Operation* op = findOperation(r.action);
+    const Operation* op = FindOperation(r.action);
     if (op == nullptr)
         return; // the arguments were checked
     if (!r.yes && !StdinIsTerminal()) {
