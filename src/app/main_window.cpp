@@ -648,6 +648,10 @@ void MainWindow::ShowActiveScreen() {
         return;
     QMdiSubWindow* sub = subWindow(activeScreen_->Tag());
     const bool wasHidden = sub->isHidden();
+    // Closing a screen with its own button closes the form inside the frame too; a frame shown
+    // again would be empty without it.
+    if (activeScreen_->isHidden())
+        activeScreen_->show();
     sub->show();
     sub->raise();
     mdiArea_->setActiveSubWindow(sub);
