@@ -192,10 +192,11 @@ void MainWindow::setDefaultHooks() {
     };
     hooks_.PrintReport = [this, &files] { ShowPrintReport(files, this, StepTestsForReport()); };
     hooks_.UploadEmbeddedSoftware = [this] {
-        FirmwareUpload upload(program_->link, program_->state, program_->controls, *this, [this] {
-            SettingsErrorForm form(this);
-            form.exec();
-        });
+        FirmwareUpload upload(program_->link, program_->state, program_->controls, program_->store,
+                              *this, [this] {
+                                  SettingsErrorForm form(this);
+                                  form.exec();
+                              });
         // The window must stay while the loader may be writing to the unit.
         const Exit before = exit_;
         exit_ = Exit::Running;
@@ -465,7 +466,8 @@ void MainWindow::restoreBackupFile() {
     if (prompts_.messageBox(question, FirmwareUpload::kTitle, MsgIcon::Question, MsgButtons::YesNo,
                             1) != MsgAnswer::Yes)
         return;
-    FirmwareUpload restore(program_->link, program_->state, program_->controls, *this, {});
+    FirmwareUpload restore(program_->link, program_->state, program_->controls, program_->store,
+                           *this, {});
     using Result = FirmwareUpload::RestoreResult;
     switch (restore.RestoreBackup(path, calibration)) {
     case Result::Verified:
@@ -787,8 +789,7 @@ void MainWindow::getFromZvr() {
 
 void MainWindow::sendToZvr() {
     program_->controls.change([](ShellControls::State& s) { s.screenBarEnabled = false; });
-    program_->transfer.SendToUnit();
-    program_->transfer.SaveAllSettings();
+    program_->transfer.SendAndSaveAll();
     program_->controls.change([](ShellControls::State& s) { s.screenBarEnabled = true; });
 }
 
