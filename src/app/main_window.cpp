@@ -23,6 +23,7 @@
 #include "link/port_form.h"
 #include "link/qt_serial_port.h"
 #include "pid/pid_form.h"
+#include "program/status_report.h"
 #include "screens/all_parameters_view.h"
 #include "screens/analysis_screen.h"
 #include "screens/analysis_tab_page.h"
@@ -37,10 +38,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QScreen>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
@@ -55,6 +58,20 @@ namespace {
 
 const QString kProgramCaption = QStringLiteral("Veltrix-ZVR-100");
 const QString kZvrTitle = QStringLiteral("ZVR-100");
+// btnEEPROM's caption and tip; the tip adds what is unsaved, and the count sits on its corner.
+const QString kEepromCaption = QStringLiteral("ZVR-100");
+const QString kEepromTip = QStringLiteral("Save all settings to ZVR-100");
+// A status bar field that asks for attention (an unsaved setting, a failed command): dark orange
+// and bold.
+void markAttention(QLabel* label, bool on) {
+    QPalette palette = QApplication::palette(label);
+    if (on)
+        palette.setColor(QPalette::WindowText, QColor(0x9a, 0x3c, 0x00));
+    label->setPalette(palette);
+    QFont font = label->font();
+    font.setBold(on);
+    label->setFont(font);
+}
 
 constexpr int kControlGainScreen = screenNumber(Screen::ControlGains);
 // The gain field the P I D button hands the focus to (KD, the fourth box of the screen).
@@ -146,6 +163,7 @@ MainWindow::MainWindow(std::unique_ptr<SerialPort> ownPort, std::unique_ptr<User
     buildMenus();
     buildToolBar();
     buildScreenBar();
+    buildStatusBar();
     buildScreens();
     // The PID aid is offered only while the Control gains screen takes user-defined gains.
     if (auto* gains = qobject_cast<ControlGainsScreen*>(screenForm(kControlGainScreen)))
@@ -192,10 +210,11 @@ void MainWindow::setDefaultHooks() {
     };
     hooks_.PrintReport = [this, &files] { ShowPrintReport(files, this, StepTestsForReport()); };
     hooks_.UploadEmbeddedSoftware = [this] {
-        FirmwareUpload upload(program_->link, program_->state, program_->controls, *this, [this] {
-            SettingsErrorForm form(this);
-            form.exec();
-        });
+        FirmwareUpload upload(program_->link, program_->state, program_->controls, program_->store,
+                              *this, [this] {
+                                  SettingsErrorForm form(this);
+                                  form.exec();
+                              });
         // The window must stay while the loader may be writing to the unit.
         const Exit before = exit_;
         exit_ = Exit::Running;
@@ -440,9 +459,103 @@ void MainWindow::buildScreenBar() {
     auto* spacer = new QWidget(pnlScreenBar_);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     pnlScreenBar_->addWidget(spacer);
-    btnEEPROM_ = addButton(QStringLiteral("btnEEPROM"), QStringLiteral("ZVR-100"),
-                           QStringLiteral("Save all settings to ZVR-100"));
+    btnEEPROM_ = addButton(QStringLiteral("btnEEPROM"), kEepromCaption, kEepromTip);
     connect(btnEEPROM_, &QToolButton::clicked, this, sequence([this] { saveToEeprom(); }));
+    // The count of unsaved settings sits on the button's corner, over the bar's margin: a longer
+    // caption would no longer fit the bar at the designed width.
+    lblEepromCount_ = new QLabel(pnlScreenBar_);
+    lblEepromCount_->setObjectName(QStringLiteral("lblEepromCount"));
+    lblEepromCount_->setAlignment(Qt::AlignCenter);
+    lblEepromCount_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    lblEepromCount_->setStyleSheet(QStringLiteral(
+        "QLabel { background: #c05800; color: white; border-radius: 7px; padding: 0 3px; "
+        "font-weight: bold; }"));
+    QFont countFont = lblEepromCount_->font();
+    countFont.setPointSizeF(countFont.pointSizeF() * 0.8);
+    lblEepromCount_->setFont(countFont);
+    lblEepromCount_->hide();
+    btnEEPROM_->installEventFilter(this);
+}
+
+void MainWindow::buildStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("sbrStatus"));
+    bar->setSizeGripEnabled(false);
+    const auto addLabel = [this, bar](const QString& name, const QString& tip, bool permanent) {
+        auto* label = new QLabel(bar);
+        label->setObjectName(name);
+        label->setToolTip(tip);
+        if (permanent) {
+            // Each field in a sunken box of its own, as status bars draw them.
+            label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+            label->setContentsMargins(3, 0, 3, 0);
+            bar->addPermanentWidget(label);
+        } else {
+            bar->addWidget(label, 1);
+        }
+        return label;
+    };
+    // The outcome takes what room there is; a long one ends in "...", and its tip holds it whole.
+    lblOutcome_ = addLabel(QStringLiteral("lblStatusOutcome"), {}, false);
+    lblOutcome_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    lblOutcome_->installEventFilter(this);
+    lblUnsaved_ = addLabel(QStringLiteral("lblStatusUnsaved"), {}, true);
+    lblLink_ =
+        addLabel(QStringLiteral("lblStatusLink"), QStringLiteral("The link to the ZVR-100"), true);
+    lblPort_ = addLabel(QStringLiteral("lblStatusPort"), QStringLiteral("Port"), true);
+    lblBaud_ = addLabel(QStringLiteral("lblStatusBaud"), QStringLiteral("Baud rate"), true);
+    lblFirmware_ = addLabel(QStringLiteral("lblStatusFirmware"),
+                            QStringLiteral("The ZVR-100's embedded software"), true);
+}
+
+void MainWindow::paintStatusBar(const ShellControls::State& s) {
+    lblOutcome_->setToolTip(s.lastOutcome);
+    elideOutcome();
+    markAttention(lblOutcome_, s.lastOutcomeFailed);
+
+    // The unit's working memory: shown while a unit is connected, and afterwards while it holds
+    // settings the program knows are not saved.
+    const QString note = StatusReport::UnsavedNote(s.unsavedCount, s.linkOpen);
+    lblUnsaved_->setVisible(s.linkOpen || s.unsavedCount > 0);
+    lblUnsaved_->setText(QStringLiteral("Unsaved: %1").arg(s.unsavedCount));
+    lblUnsaved_->setToolTip(
+        s.unsavedCount > 0 ? note + QStringLiteral(" The ZVR-100 button saves them.") : note);
+    markAttention(lblUnsaved_, s.unsavedCount > 0);
+    lblEepromCount_->setText(QString::number(s.unsavedCount));
+    btnEEPROM_->setToolTip(s.unsavedCount > 0 ? kEepromTip + QStringLiteral("\n") + note
+                                              : kEepromTip);
+    btnEEPROM_->setAccessibleName(
+        s.unsavedCount > 0
+            ? QStringLiteral("%1 (%2 unsaved)").arg(kEepromCaption).arg(s.unsavedCount)
+            : kEepromCaption);
+    placeEepromCount();
+
+    lblLink_->setText(s.linkOpen ? QStringLiteral("Connected") : QStringLiteral("Not connected"));
+    lblPort_->setText(s.portText);
+    lblBaud_->setText(QStringLiteral("%1 baud").arg(s.baudText));
+    lblFirmware_->setText(QStringLiteral("Firmware %1").arg(s.firmwareText));
+    lblPort_->setVisible(s.linkOpen && !s.portText.isEmpty());
+    lblBaud_->setVisible(s.linkOpen && !s.baudText.isEmpty());
+    lblFirmware_->setVisible(s.linkOpen && !s.firmwareText.isEmpty());
+}
+
+void MainWindow::elideOutcome() {
+    const QString text = lblOutcome_->toolTip();
+    lblOutcome_->setText(lblOutcome_->fontMetrics().elidedText(
+        text, Qt::ElideRight, std::max(lblOutcome_->contentsRect().width(), 0)));
+}
+
+void MainWindow::placeEepromCount() {
+    const bool shown = program_->controls.state().unsavedCount > 0 && !btnEEPROM_->isHidden();
+    lblEepromCount_->setVisible(shown);
+    if (!shown)
+        return;
+    lblEepromCount_->adjustSize();
+    const QSize size(std::max(lblEepromCount_->width(), 14), 14);
+    const QRect button = btnEEPROM_->geometry();
+    lblEepromCount_->setGeometry(
+        QRect(QPoint(button.right() - size.width() + 5, std::max(button.top() - 8, 0)), size));
+    lblEepromCount_->raise();
 }
 
 void MainWindow::restoreBackupFile() {
@@ -465,7 +578,8 @@ void MainWindow::restoreBackupFile() {
     if (prompts_.messageBox(question, FirmwareUpload::kTitle, MsgIcon::Question, MsgButtons::YesNo,
                             1) != MsgAnswer::Yes)
         return;
-    FirmwareUpload restore(program_->link, program_->state, program_->controls, *this, {});
+    FirmwareUpload restore(program_->link, program_->state, program_->controls, program_->store,
+                           *this, {});
     using Result = FirmwareUpload::RestoreResult;
     switch (restore.RestoreBackup(path, calibration)) {
     case Result::Verified:
@@ -473,9 +587,14 @@ void MainWindow::restoreBackupFile() {
     case Result::NotSaved:
     case Result::Incomplete:
         // Something was sent: the screens must show what the unit holds now, not what the
-        // program read before the restore.
-        if (program_->linkState.isCommOpen())
+        // program read before the restore. The status bar keeps telling how the restore ended
+        // unless the read went wrong.
+        if (program_->linkState.isCommOpen()) {
+            const ShellControls::State restored = program_->controls.state();
             getFromZvr();
+            if (!program_->controls.state().lastOutcomeFailed)
+                program_->controls.ReportOutcome(restored.lastOutcome, restored.lastOutcomeFailed);
+        }
         break;
     default:
         break; // nothing was sent, and the message said why
@@ -585,6 +704,7 @@ void MainWindow::paintControls() {
         item->setEnabled(s.analysisScreenEnabled);
     for (ScreenForm* form : screens_)
         form->PaintControls(s);
+    paintStatusBar(s);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -648,6 +768,10 @@ void MainWindow::ShowActiveScreen() {
         return;
     QMdiSubWindow* sub = subWindow(activeScreen_->Tag());
     const bool wasHidden = sub->isHidden();
+    // Closing a screen with its own button closes the form inside the frame too; a frame shown
+    // again would be empty without it.
+    if (activeScreen_->isHidden())
+        activeScreen_->show();
     sub->show();
     sub->raise();
     mdiArea_->setActiveSubWindow(sub);
@@ -783,8 +907,7 @@ void MainWindow::getFromZvr() {
 
 void MainWindow::sendToZvr() {
     program_->controls.change([](ShellControls::State& s) { s.screenBarEnabled = false; });
-    program_->transfer.SendToUnit();
-    program_->transfer.SaveAllSettings();
+    program_->transfer.SendAndSaveAll();
     program_->controls.change([](ShellControls::State& s) { s.screenBarEnabled = true; });
 }
 
@@ -890,6 +1013,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     }
     if (frame && event->type() == QEvent::Resize && activeScreen_)
         placeScreen(activeScreen_->Tag());
+    if (watched == lblOutcome_ && event->type() == QEvent::Resize)
+        elideOutcome();
+    if (watched == btnEEPROM_ &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+         event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        placeEepromCount();
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -971,9 +1100,13 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::askToExit() {
+    QString question = QStringLiteral("Exit this application?");
+    const QString note =
+        StatusReport::UnsavedNote(program_->store.unsavedCount(), program_->linkState.isCommOpen());
+    if (!note.isEmpty())
+        question += QStringLiteral("\r\n\r\n") + note;
     const MsgAnswer answer =
-        prompts_.messageBox(QStringLiteral("Exit this application?"), windowTitle(),
-                            MsgIcon::Question, MsgButtons::YesNo);
+        prompts_.messageBox(question, windowTitle(), MsgIcon::Question, MsgButtons::YesNo);
     if (answer == MsgAnswer::Yes)
         ExitProgram();
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 class QAction;
+class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
@@ -119,6 +120,13 @@ private:
     void buildMenus();
     void buildToolBar();
     void buildScreenBar();
+    // The status bar: the last command's outcome, the unsaved count and the link.
+    void buildStatusBar();
+    void paintStatusBar(const ShellControls::State& s);
+    // The outcome as much of it as its field holds (all of it in the tip).
+    void elideOutcome();
+    // Keeps btnEEPROM's count at its top right corner, and shown only with the button.
+    void placeEepromCount();
     // FactorySetting > Restore Backup: a backup (and the calibration file beside it) sent back.
     void restoreBackupFile();
     // Shows the current screen's button pressed and no other.
@@ -179,6 +187,15 @@ private:
     QToolButton* btnSendToZVR_ = nullptr;
     QToolButton* btnEEPROM_ = nullptr;
     QToolButton* btnPIDNumber_ = nullptr;
+    // The number of unsaved settings on btnEEPROM's corner.
+    QLabel* lblEepromCount_ = nullptr;
+
+    QLabel* lblOutcome_ = nullptr;
+    QLabel* lblUnsaved_ = nullptr;
+    QLabel* lblLink_ = nullptr;
+    QLabel* lblPort_ = nullptr;
+    QLabel* lblBaud_ = nullptr;
+    QLabel* lblFirmware_ = nullptr;
 
     QMenu* mnuCommOpen_ = nullptr;
     QMenu* mnuMetering_ = nullptr;

@@ -41,6 +41,17 @@ public:
 
         // Alarm indicators of the screens (shpAlarm and the screens' other alarm lamps).
         int alarmFill = kAlarmOff;
+
+        // The status bar: the conversation with the unit, how the person's last command ended,
+        // and what the unit holds in its working memory only.
+        bool linkOpen = false;
+        QString portText;     // the port of the conversation ("/dev/ttyS0", "COM3")
+        QString baudText;     // "4800"
+        QString firmwareText; // "1.04.02"; empty when the unit did not say
+        QString lastOutcome;  // "Saved in the ZVR-100", "Refused: Generator overvoltage level"
+        bool lastOutcomeFailed = false;
+        // Settings the unit took since its last confirmed Save all (see SettingsStore).
+        int unsavedCount = 0;
     };
 
     const State& state() const { return state_; }
@@ -66,6 +77,15 @@ public:
             s.btnGetFromZvrEnabled = open;
             s.btnSendToZvrEnabled = open;
             s.btnEepromEnabled = open;
+        });
+    }
+
+    // How a command the person gave ended, for the status bar. failed: it did not do what was
+    // asked (refused, unanswered, not saved).
+    void ReportOutcome(const QString& text, bool failed = false) {
+        change([&](State& s) {
+            s.lastOutcome = text;
+            s.lastOutcomeFailed = failed;
         });
     }
 

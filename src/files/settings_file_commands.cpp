@@ -64,6 +64,7 @@ void SettingsFileCommands::OpenSettingsFile() {
         return;
     }
 
+    const QString name = QFileInfo(path).fileName();
     // The store as last read from the unit (or edited): what the file is compared with.
     const SettingsStore before = store_;
     wait.show();
@@ -80,13 +81,18 @@ void SettingsFileCommands::OpenSettingsFile() {
             store_.setFromUnit(GroupCnf, kSensingCurrentParam,
                                before.value(GroupCnf, kSensingCurrentParam));
     } else if (error == kWrongFileFormatMessage || error == kLaterVersionMessage) {
+        controls_.ReportOutcome(QStringLiteral("Not opened: ") + name, true);
         prompts.messageBox(error, kUnitTitle, MsgIcon::None, MsgButtons::Ok);
     } else {
+        controls_.ReportOutcome(QStringLiteral("Not opened: ") + name, true);
         prompts.messageBox(QStringLiteral("The file %1 cannot be read: %2")
                                .arg(QDir::toNativeSeparators(path), error),
                            kUnitTitle, MsgIcon::Exclamation);
     }
 
+    if (accepted && !link_.state().isCommOpen())
+        controls_.ReportOutcome(
+            QStringLiteral("Opened %1 (not sent: the link is closed)").arg(name));
     if (accepted && link_.state().isCommOpen()) {
         const MsgAnswer answer =
             hooks_.AskToSendFile ? hooks_.AskToSendFile(kSendQuestion, kUnitTitle, lastDifferences_)
@@ -99,6 +105,8 @@ void SettingsFileCommands::OpenSettingsFile() {
             // Not sent, so not shown as the unit's: the screens, the differences and a print-out
             // would otherwise mix the file's values with the ones a screen reads afresh.
             store_ = before;
+            controls_.ReportOutcome(
+                QStringLiteral("Not sent: %1 (the ZVR-100's settings kept)").arg(name));
             prompts.messageBox(kNotSendingMessage, kUnitTitle, MsgIcon::Exclamation);
         }
     }
@@ -125,6 +133,8 @@ void SettingsFileCommands::sendLoadedFile(const SettingsStore& unitSettings) {
         backupFolder_.isEmpty() ? UploadBackup::DefaultFolder() : backupFolder_, &error);
     if (lastBackup_.isEmpty()) {
         lastSendResult_ = SendResult::BackupNotWritten;
+        controls_.ReportOutcome(
+            QStringLiteral("Not sent: the unit's settings could not be backed up"), true);
         prompts.setBusyPointer(false);
         prompts.messageBox(kBackupFailedMessage.arg(error), kUnitTitle, MsgIcon::Exclamation);
         return;
@@ -137,6 +147,7 @@ void SettingsFileCommands::sendLoadedFile(const SettingsStore& unitSettings) {
     wait.setProgressMaximum(kBlockProgressMaximum);
     wait.setProgress(0);
     wait.show();
+    transfer_.ResetTally();
     for (int block = 1; block <= kFileBlocks; ++block) {
         program_.AccessLevel = QueryAccessLevel(link_);
         wait.show();
@@ -149,6 +160,9 @@ void SettingsFileCommands::sendLoadedFile(const SettingsStore& unitSettings) {
         // without a word and resets the count, so a closed link counts as lost too.
         if (state.timeoutCount() > 2 || !state.isCommOpen()) {
             lastSendResult_ = SendResult::LinkLost;
+            controls_.ReportOutcome(QStringLiteral("No answer: the send stopped (%1)")
+                                        .arg(SettingsTransfer::SentText(transfer_.tally())),
+                                    true);
             linkLost(portLossesTold);
             wait.hide();
             wait.setProgressMaximum(oldMaximum);
@@ -161,6 +175,10 @@ void SettingsFileCommands::sendLoadedFile(const SettingsStore& unitSettings) {
     // Committing a partial send would make the mix permanent.
     if (!lastSendRefused_.isEmpty()) {
         lastSendResult_ = SendResult::Refused;
+        controls_.ReportOutcome(
+            SettingsTransfer::SentText(transfer_.tally()) +
+                QStringLiteral(", not saved: %1 not taken").arg(lastSendRefused_.size()),
+            true);
         wait.setProgressMaximum(oldMaximum);
         prompts.setBusyPointer(false);
         prompts.messageBox(
@@ -172,7 +190,9 @@ void SettingsFileCommands::sendLoadedFile(const SettingsStore& unitSettings) {
     prompts.setBusyPointer(true);
     wait.setCaption(kSavingCaption);
     wait.show();
+    const SettingsTransfer::Tally sent = transfer_.tally();
     const UnitReply saved = transfer_.SaveAll();
+    controls_.ReportOutcome(SettingsTransfer::SentAndSavedText(sent, saved), !saved.done());
     prompts.setBusyPointer(false);
     wait.setCaption(WaitBoxState::kDefaultCaption);
     wait.hide();
@@ -260,6 +280,9 @@ void SettingsFileCommands::SaveFileByType(SettingsFileKind kind) {
         wait.hide();
         wait.setCaption(WaitBoxState::kDefaultCaption);
     }
+    const QString name = QFileInfo(path).fileName();
+    controls_.ReportOutcome(
+        saved ? QStringLiteral("Saved to ") + name : QStringLiteral("Not saved: ") + name, !saved);
     if (!saved)
         prompts.messageBox(QStringLiteral("The file %1 could not be written: %2\r\nAn earlier "
                                           "file of that name is unchanged.")

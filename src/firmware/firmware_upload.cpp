@@ -2,6 +2,7 @@
 
 #include "common/number_format.h"
 #include "common/program_state.h"
+#include "common/rounding.h"
 #include "common/shell_controls.h"
 #include "common/shell_host.h"
 #include "common/text_fields.h"
@@ -11,6 +12,8 @@
 #include "link/connection.h"
 #include "link/serial_port.h"
 #include "settings/input_validation.h"
+#include "settings/parameter_catalogue.h"
+#include "settings/settings_store.h"
 #include "settings/unit_vocabulary.h"
 
 #include <QCoreApplication>
@@ -91,8 +94,9 @@ QString FirmwareUpload::LoaderFileName() {
 }
 
 FirmwareUpload::FirmwareUpload(CommandLink& link, ProgramState& state, ShellControls& controls,
-                               ShellHost& host, std::function<void()> showSettingsError)
-    : link_(link), state_(state), controls_(controls), host_(host),
+                               SettingsStore& store, ShellHost& host,
+                               std::function<void()> showSettingsError)
+    : link_(link), state_(state), controls_(controls), store_(store), host_(host),
       showSettingsError_(std::move(showSettingsError)),
       loaderPath_(QDir(QCoreApplication::applicationDirPath()).filePath(LoaderFileName())),
       backupFolder_(UploadBackup::DefaultFolder()) {}
@@ -107,9 +111,12 @@ void FirmwareUpload::UploadEmbeddedSoftware() {
 
     const ControlsGuard guard(controls_);
     Prepare();
+    if (ReadStopped)
+        report(QStringLiteral("Upload stopped: the unit is unchanged"), true);
     if (CalibrationCorrupt || !UploadPortOpened || ReadStopped)
         return;
     if (ReadIncomplete) {
+        report(QStringLiteral("Upload stopped: the unit's settings could not be read"), true);
         prompts.messageBox(unreadSilent_
                                ? kNotAnswered +
                                      QStringLiteral(" (No answer to \"%1\".)").arg(UnreadCommand)
@@ -120,6 +127,7 @@ void FirmwareUpload::UploadEmbeddedSoftware() {
     // A user setting the restore cannot send back would be lost to the loader's factory reset:
     // stop while nothing is lost yet, and name each one.
     if (const QStringList outside = settingsOutsideRestoreLimits(); !outside.isEmpty()) {
+        report(QStringLiteral("Upload stopped: settings outside the restore's limits"), true);
         prompts.messageBox(kOutsideRestoreLimits.arg(outside.join(QLatin1Char('\n'))), kTitle,
                            MsgIcon::Exclamation);
         return;
@@ -150,6 +158,7 @@ void FirmwareUpload::runLoader() {
     QString error;
     if (!backup_.Write(ranges_, firmwareVersion_, QDateTime::currentDateTime(), backupFolder_,
                        &error)) {
+        report(QStringLiteral("Upload stopped: the unit's settings could not be backed up"), true);
         prompts.messageBox(kBackupFailed.arg(error), kTitle, MsgIcon::Exclamation);
         return;
     }
@@ -171,6 +180,7 @@ void FirmwareUpload::runLoader() {
     switch (run.outcome) {
     case ShellWaitResult::Outcome::NotStarted:
         qCWarning(lcUpload) << "loader not started:" << run.error;
+        report(QStringLiteral("Upload not started: the loader did not start"), true);
         prompts.messageBox(kTimeOut, kZvrTitle);
         return;
     case ShellWaitResult::Outcome::Abandoned:
@@ -185,6 +195,7 @@ void FirmwareUpload::runLoader() {
             const QString how = run.stopped   ? QStringLiteral("it was stopped")
                                 : run.crashed ? QStringLiteral("it crashed")
                                               : QStringLiteral("exit code %1").arg(run.exitCode);
+            report(QStringLiteral("Upload failed: the loader ended badly (%1)").arg(how), true);
             prompts.messageBox(kLoaderFailed.arg(how, backupPlace()), kTitle, MsgIcon::Exclamation);
             return;
         }
@@ -411,6 +422,7 @@ void FirmwareUpload::Finish() {
     wait.hide();
 
     if (!link_.state().isCommOpen()) {
+        report(QStringLiteral("Uploaded; settings not sent back: no answer"), true);
         prompts.messageBox(kNotReopened.arg(backupPlace()), kTitle, MsgIcon::Exclamation);
         return;
     }
@@ -430,26 +442,32 @@ void FirmwareUpload::Finish() {
     if (restoreAborted_) {
         closePort();
         wait.setCaption(WaitBoxState::kDefaultCaption);
+        report(QStringLiteral("Uploaded; restore incomplete: the ZVR-100 stopped answering"), true);
         prompts.messageBox(kRestoreIncomplete.arg(backupPlace()), kTitle, MsgIcon::Exclamation);
         return;
     }
     if (!verifyRestore(saved)) {
         closePort();
         wait.setCaption(WaitBoxState::kDefaultCaption);
+        report(QStringLiteral("Uploaded; settings sent back, not checked"), true);
         prompts.messageBox(kFinishedUnchecked.arg(backupPlace()), kTitle, MsgIcon::Exclamation);
         return;
     }
     closePort();
     wait.setCaption(WaitBoxState::kDefaultCaption);
     // Only a checked match, committed to the unit's memory, is a success.
-    if (!restoreSaved_)
+    if (!restoreSaved_) {
+        report(QStringLiteral("Uploaded; settings sent back, not saved"), true);
         prompts.messageBox(kUploadNotSaved.arg(backupPlace()), kTitle, MsgIcon::Exclamation);
-    else if (RestoreDifferences.isEmpty())
+    } else if (RestoreDifferences.isEmpty()) {
+        report(QStringLiteral("Uploaded; settings sent back and saved"), false);
         prompts.messageBox(kFinished.arg(backupPlace()), kTitle, MsgIcon::Information);
-    else
+    } else {
+        report(QStringLiteral("Uploaded; %1 settings differ").arg(RestoreDifferences.size()), true);
         prompts.messageBox(kRestoreDiffers.arg(RestoreDifferences.size())
                                .arg(RestoreDifferences.join(QLatin1Char('\n')), backupPlace()),
                            kTitle, MsgIcon::Exclamation);
+    }
 }
 
 bool FirmwareUpload::verifyRestore(const SettingRanges& saved) {
@@ -473,6 +491,39 @@ bool FirmwareUpload::verifyRestore(const SettingRanges& saved) {
 }
 
 FirmwareUpload::RestoreResult FirmwareUpload::RestoreBackup(const QString& settingsFile,
+                                                            const QString& calibrationFile) {
+    const RestoreResult result = restoreBackup(settingsFile, calibrationFile);
+    switch (result) {
+    case RestoreResult::Verified:
+        report(QStringLiteral("Backup restored and saved in the ZVR-100"), false);
+        break;
+    case RestoreResult::Differs:
+        report(QStringLiteral("Backup restored, %1 settings differ").arg(RestoreDifferences.size()),
+               true);
+        break;
+    case RestoreResult::NotSaved:
+        report(QStringLiteral("Backup sent, not saved: no SAVE ALL from the ZVR-100"), true);
+        break;
+    case RestoreResult::Incomplete:
+        report(QStringLiteral("Restore incomplete: the ZVR-100 stopped answering"), true);
+        break;
+    case RestoreResult::LinkClosed:
+        report(QStringLiteral("Not restored: the link is closed"), true);
+        break;
+    case RestoreResult::Unusable:
+    case RestoreResult::OutOfLimits:
+        report(QStringLiteral("Not restored: the backup cannot be sent"), true);
+        break;
+    case RestoreResult::PresentRefused:
+    case RestoreResult::PresentUnread:
+    case RestoreResult::BackupNotWritten:
+        report(QStringLiteral("Not restored: the unit's settings could not be backed up"), true);
+        break;
+    }
+    return result;
+}
+
+FirmwareUpload::RestoreResult FirmwareUpload::restoreBackup(const QString& settingsFile,
                                                             const QString& calibrationFile) {
     UserPrompts& prompts = link_.prompts();
     if (!link_.state().isCommOpen()) {
@@ -586,8 +637,10 @@ void FirmwareUpload::sendBackExtras(const SettingRanges& saved,
         if (!writeSaved(g, p) && restoreAborted_)
             break;
     ranges_ = now;
+    const bool committed = !restoreAborted_ && saveAll();
+    settleWritten(committed);
     if (!restoreAborted_)
-        restoreSaved_ = saveAll() && restoreSaved_;
+        restoreSaved_ = committed && restoreSaved_;
     // What the unit holds now.
     for (const auto& [g, p] : extras) {
         ranges_.at(g, p).read = false;
@@ -604,14 +657,34 @@ bool FirmwareUpload::writeSaved(int group, int param) {
                             QStringLiteral(" =") + FormatGeneral(r.value);
     const UnitReply reply =
         UnitVocabulary(link_).ask(command, kPrompt, link_.state().DefaultTimeout);
-    if (reply.done())
+    if (reply.done()) {
+        // A setting the store holds; the unit's commands (mode switches) are not settings to save.
+        const ParameterInfo* info = ParameterCatalogue::find(group, param);
+        const std::optional<qint32> value = RoundHalfEvenToInt32(r.value);
+        if (SettingsStore::contains(group, param) && info && !info->command && value)
+            written_.append({group, param, *value});
         return true;
+    }
     qCWarning(lcUpload).noquote() << reply.describe();
     // A few silent commands in a row: the unit is gone, and every further edit would only add
     // its own time-out.
     if (link_.state().timeoutCount() > 2 || !link_.port().portOpen())
         restoreAborted_ = true;
     return false;
+}
+
+void FirmwareUpload::settleWritten(bool saved) {
+    if (saved) {
+        store_.markSaved();
+    } else {
+        for (const Written& w : written_)
+            store_.setTaken(w.group, w.param, w.value);
+    }
+    written_.clear();
+}
+
+void FirmwareUpload::report(const QString& text, bool failed) {
+    controls_.ReportOutcome(text, failed);
 }
 
 bool FirmwareUpload::saveAll() {
@@ -632,6 +705,7 @@ void FirmwareUpload::Restore() {
     wait.show();
 
     restoreAborted_ = false;
+    written_.clear();
     if (!UserSettingsOutOfRange) {
         for (int g = 1; g <= kLastUserGroup && !restoreAborted_; ++g) {
             for (int p : SettingRanges::userSettings(g))
@@ -651,6 +725,7 @@ void FirmwareUpload::Restore() {
             break;
 
     restoreSaved_ = !restoreAborted_ && saveAll();
+    settleWritten(restoreSaved_);
     wait.setProgress(kProgressMaximum);
     link_.Delay(100);
     wait.hide();

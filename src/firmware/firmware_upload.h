@@ -13,6 +13,7 @@
 namespace zvr {
 
 class CommandLink;
+class SettingsStore;
 class ShellControls;
 class ShellHost;
 struct ProgramState;
@@ -135,9 +136,10 @@ public:
     static inline const QString kPortVariable = QStringLiteral("ZVR100_PORT");
     static inline const QString kBaudVariable = QStringLiteral("ZVR100_BAUD");
 
-    // showSettingsError shows frmSettingsError modally.
-    FirmwareUpload(CommandLink& link, ProgramState& state, ShellControls& controls, ShellHost& host,
-                   std::function<void()> showSettingsError);
+    // showSettingsError shows frmSettingsError modally. The store learns which settings the
+    // restore leaves unsaved in the unit (all of them when its SAVE ALL is not confirmed).
+    FirmwareUpload(CommandLink& link, ProgramState& state, ShellControls& controls,
+                   SettingsStore& store, ShellHost& host, std::function<void()> showSettingsError);
 
     // FactorySetting > Uploading Embedded Software.
     void UploadEmbeddedSoftware();
@@ -205,6 +207,7 @@ public:
     QStringList RestoreDifferences;
 
 private:
+    RestoreResult restoreBackup(const QString& settingsFile, const QString& calibrationFile);
     QProcessEnvironment loaderEnvironment() const;
     // False when the unit did not take the value (refused, or silent: see restoreAborted_).
     bool writeSaved(int group, int param);
@@ -226,11 +229,17 @@ private:
     QStringList settingsOutsideRestoreLimits() const;
     // "SAVE ALL"; true only when the unit confirmed it.
     bool saveAll();
+    // After a SAVE ALL (or none): confirmed, nothing the unit holds is unsaved; otherwise what
+    // was written since the last one is, in the store's count.
+    void settleWritten(bool saved);
+    // The status bar's account of the upload or the restore.
+    void report(const QString& text, bool failed);
     QString backupPlace() const;
 
     CommandLink& link_;
     ProgramState& state_;
     ShellControls& controls_;
+    SettingsStore& store_;
     ShellHost& host_;
     std::function<void()> showSettingsError_;
     SettingRanges ranges_;
@@ -242,6 +251,13 @@ private:
     bool restoreAborted_ = false;
     // The last restore's SAVE ALL was answered with the unit's own "SAVE ALL".
     bool restoreSaved_ = false;
+    // Settings of the store the unit took since the last SAVE ALL: group, parameter, value.
+    struct Written {
+        int group;
+        int param;
+        qint32 value;
+    };
+    QList<Written> written_;
     // The read-and-check pass asks for a style number and shows the calibration error form (not
     // while a backup is restored: the backup has the values).
     bool askQuestions_ = true;

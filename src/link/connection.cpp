@@ -312,10 +312,13 @@ void Connection::ExitLink() {
             [](ShellControls::State& s) { s.meteringEnableCaption = kEnableMeteringCaption; });
         link_.Delay(100);
     }
-    const MsgAnswer answer = prompts.messageBox(
-        QStringLiteral("Do you want to save the current settings into ZVR-100 before closing "
-                       "this application?\r\n"),
-        QStringLiteral("Save to ZVR-100?"), MsgIcon::None, MsgButtons::YesNo);
+    QString question = QStringLiteral("Do you want to save the current settings into ZVR-100 "
+                                      "before closing this application?\r\n");
+    if (const QString note = settingsHooks_.UnsavedNote ? settingsHooks_.UnsavedNote() : QString();
+        !note.isEmpty())
+        question += QStringLiteral("\r\n") + note;
+    const MsgAnswer answer = prompts.messageBox(question, QStringLiteral("Save to ZVR-100?"),
+                                                MsgIcon::None, MsgButtons::YesNo);
     if (answer == MsgAnswer::Yes) {
         prompts.setBusyPointer(true);
         wait.setCaption(QStringLiteral("Saving to ZVR-100"));

@@ -33,6 +33,8 @@ struct PollingHooks {
 struct SettingsHooks {
     std::function<void()> ReadAllSettings;
     std::function<void()> SaveAllSettings;
+    // What the save question before goodbye adds about settings the unit holds unsaved.
+    std::function<QString()> UnsavedNote;
 };
 
 // Opening and closing the connection to the unit: password, port, baud-rate probe,

@@ -9,13 +9,24 @@ Program::Program(SerialPort& port_, UserPrompts& prompts_, ShellHost& host, QStr
       transfer(link, store, state, controls, host), connection(link, state, controls, host),
       reader(link, state, controls, transfer, connection, host), password(std::move(passwordFile)),
       validator(prompts_), files(link, store, state, controls, transfer, connection, host),
-      metering(link, store, state, controls, transfer, connection, history, host) {
+      metering(link, store, state, controls, transfer, connection, history, host),
+      status(link, store, state, controls) {
     SetNumberConventions(DetectDecimalSeparator(), QLocale::system());
     linkState.DefaultTimeout = LinkState::kDefaultTimeoutMs;
     link.MarkLinkClosed();
     connection.setPollingHooks(metering.pollingHooks());
-    connection.setSettingsHooks(
-        {[this] { reader.ReadAllSettings(); }, [this] { transfer.SaveAllSettings(); }});
+    SettingsHooks settings;
+    settings.ReadAllSettings = [this] {
+        // A logon is a new conversation, maybe with another unit: what an earlier one left
+        // unsaved is not known of this one.
+        store.forgetUnsaved();
+        reader.ReadAllSettings();
+    };
+    settings.SaveAllSettings = [this] { transfer.SaveAllSettings(); };
+    settings.UnsavedNote = [this] {
+        return StatusReport::UnsavedNote(store.unsavedCount(), linkState.isCommOpen());
+    };
+    connection.setSettingsHooks(std::move(settings));
 }
 
 void Program::SetNumberConventions(QChar decimalSeparator, const QLocale& locale) {

@@ -7,6 +7,7 @@
 #include "link/connection.h"
 #include "link/link_state.h"
 #include "program/app_password.h"
+#include "program/status_report.h"
 #include "screens/metering_poll.h"
 #include "screens/reading_history.h"
 #include "settings/input_validation.h"
@@ -51,6 +52,8 @@ public:
     SettingsFileCommands files;
     // The metering poll and the trend data it feeds.
     MeteringPoll metering;
+    // The status bar's link fields and unsaved count, kept in controls.
+    StatusReport status;
 };
 
 } // namespace zvr

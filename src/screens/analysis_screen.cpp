@@ -506,6 +506,7 @@ void AnalysisScreen::sendSetpoint(int t) {
     if (reply.done()) {
         if (const std::optional<qint32> taken = RoundHalfEvenToInt32(*reply.value))
             program_.store.setTaken(GroupSet, ti.param, *taken);
+        program_.transfer.ReportOutcome(reply, GroupSet, ti.param);
     }
     StartMetering();
     plots_[static_cast<size_t>(t)]->refresh();

@@ -78,6 +78,25 @@ QString commReturnWord(const UnitReply& reply) {
     }
 }
 
+// The status bar's first word for how an exchange ended.
+QString outcomeWord(UnitOutcome outcome) {
+    switch (outcome) {
+    case UnitOutcome::Done:
+        return QStringLiteral("Done");
+    case UnitOutcome::Refused:
+        return QStringLiteral("Refused");
+    case UnitOutcome::NoAnswer:
+        return QStringLiteral("No answer");
+    case UnitOutcome::NoEcho:
+        return QStringLiteral("Garbled answer");
+    case UnitOutcome::LinkClosed:
+        return QStringLiteral("Link closed");
+    case UnitOutcome::NotSent:
+        return QStringLiteral("Not sent");
+    }
+    return {};
+}
+
 } // namespace
 
 const QString SettingsTransfer::kNotSavedMessage =
@@ -102,9 +121,71 @@ QString SettingsTransfer::EditCommand(int group, int param, qint32 value) {
     return UnitVocabulary::EditCommand(group, param, value);
 }
 
+void SettingsTransfer::ReportOutcome(const UnitReply& reply, int group, int param) {
+    const ParameterInfo* info = ParameterCatalogue::find(group, param);
+    const QString what = info                      ? info->name
+                         : reply.setting.isEmpty() ? reply.command
+                                                   : reply.setting;
+    if (!reply.done()) {
+        controls_.ReportOutcome(outcomeWord(reply.outcome) + QStringLiteral(": ") + what, true);
+        return;
+    }
+    const std::optional<qint32> raw = RoundHalfEvenToInt32(reply.value.value_or(qQNaN()));
+    if (!info || info->command || !raw) {
+        controls_.ReportOutcome(QStringLiteral("Done: ") + what);
+        return;
+    }
+    const qint32 value = raw.value_or(0);
+    // As the screens show it: the option's words, or the number in display units.
+    QString shown = info->optionText(value);
+    if (shown.isEmpty()) {
+        shown = info->displayValue(value);
+        if (info->scale != 1)
+            shown.replace(QLatin1Char('.'), program_.DecimalSeparator);
+        if (!info->unit.isEmpty())
+            shown += QLatin1Char(' ') + info->unit;
+    }
+    controls_.ReportOutcome(QStringLiteral("Accepted: %1 = %2").arg(what, shown));
+}
+
+QString SettingsTransfer::SentText(const Tally& tally) {
+    const int sent = tally.taken + tally.failed;
+    if (sent == 0)
+        return QStringLiteral("Sent no settings");
+    if (tally.failed == 0)
+        return sent == 1 ? QStringLiteral("Sent 1 setting")
+                         : QStringLiteral("Sent %1 settings").arg(sent);
+    return QStringLiteral("Sent %1 of %2 settings").arg(tally.taken).arg(sent);
+}
+
+QString SettingsTransfer::SentAndSavedText(const Tally& sent, const UnitReply& saved) {
+    QString text = SaveAllText(saved);
+    if (!text.isEmpty())
+        text[0] = text[0].toLower();
+    return SentText(sent) + QStringLiteral(", ") + text;
+}
+
+QString SettingsTransfer::SaveAllText(const UnitReply& reply) {
+    switch (reply.outcome) {
+    case UnitOutcome::Done:
+        return QStringLiteral("Saved in the ZVR-100");
+    case UnitOutcome::Refused:
+        return QStringLiteral("Not saved: the ZVR-100 refused Save all");
+    case UnitOutcome::NoAnswer:
+    case UnitOutcome::NoEcho:
+        return QStringLiteral("Not saved: no answer to Save all");
+    case UnitOutcome::LinkClosed:
+        return QStringLiteral("Not saved: the link is closed");
+    case UnitOutcome::NotSent:
+        return QStringLiteral("Not saved: ") + reply.reason;
+    }
+    return {};
+}
+
 void SettingsTransfer::ShowRefusal(const UnitReply& reply) {
     if (reply.done())
         return;
+    ReportOutcome(reply);
     emit exchangeFailed(reply);
     // The usual text first, then which setting, which command and why (a check's reason names
     // the setting itself).
@@ -233,18 +314,34 @@ UnitReply SettingsTransfer::Edit(int group, int param, qint32 value, EditKind ki
     reply = vocabulary_.edit(group, param, value, kind);
     // The unit echoes what it took; the store follows the echo, not what was meant.
     if (reply.done()) {
-        if (const std::optional<qint32> taken = RoundHalfEvenToInt32(*reply.value))
-            store_.setTaken(group, param, *taken);
-    } else if (reply.outcome != UnitOutcome::LinkClosed || state.isCommOpen())
-        ShowRefusal(reply);
+        ++tally_.taken;
+        if (const std::optional<qint32> taken = RoundHalfEvenToInt32(*reply.value)) {
+            // The value the unit already held (the program's own rewrites, a file of the unit's
+            // values) changes nothing in its working memory: it is no more unsaved than before.
+            const bool same = store_.source(group, param) == ValueSource::Unit &&
+                              store_.value(group, param) == *taken;
+            if (same)
+                store_.setFromUnit(group, param, *taken);
+            else
+                store_.setTaken(group, param, *taken);
+        }
+    } else {
+        ++tally_.failed;
+        if (reply.outcome != UnitOutcome::LinkClosed || state.isCommOpen())
+            ShowRefusal(reply);
+    }
 
     if (group == GroupCnf && (param == 14 || param == 17))
         UpdateSensingRatio();
+    if (reply.done() && reportEdits_)
+        ReportOutcome(reply, group, param);
     return reply;
 }
 
 UnitReply SettingsTransfer::Operate(int group, int param, qint32 value) {
     UnitReply reply = vocabulary_.operate(group, param, value);
+    if (reply.done())
+        ReportOutcome(reply, group, param);
     if (reply.done() && SettingsStore::contains(group, param)) {
         // A command word (Raise, a mode switch) is what the unit did, not a setting to save.
         if (const std::optional<qint32> value = RoundHalfEvenToInt32(*reply.value))
@@ -255,8 +352,14 @@ UnitReply SettingsTransfer::Operate(int group, int param, qint32 value) {
 }
 
 void SettingsTransfer::UpdateSensingRatio() {
+    // The program's own follow-up write: neither told in the status bar (which keeps telling what
+    // the person did) nor counted by a transfer. A failure is shown as any other.
+    const Tally before = tally_;
+    const bool report = std::exchange(reportEdits_, false);
     if (!EditSetting(GroupCnt, 7, store_.SensingRatio()))
         qCDebug(lcTransfer) << "sensing ratio not taken";
+    reportEdits_ = report;
+    tally_ = before;
 }
 
 void SettingsTransfer::SendToUnit() {
@@ -271,6 +374,7 @@ void SettingsTransfer::SendToUnit() {
     } else {
         sending_ = true;
         portLostWhileSending_ = false;
+        ResetTally();
         waitBox.setCaption(kCheckingCaption);
         waitBox.show();
         prompts.setBusyPointer(true);
@@ -286,6 +390,9 @@ void SettingsTransfer::SendToUnit() {
 
         prompts.setBusyPointer(false);
         sending_ = false;
+        // A single edit (the field last entered) has told its own outcome, naming the setting.
+        if (tally_.taken + tally_.failed > 1)
+            controls_.ReportOutcome(SentText(tally_), tally_.failed > 0);
     }
 
     waitBox.setCaption(WaitBoxState::kDefaultCaption);
@@ -293,6 +400,18 @@ void SettingsTransfer::SendToUnit() {
 
     if (std::exchange(portLostWhileSending_, false))
         prompts.messageBox(kPortGoneMessage, kPortGoneTitle, MsgIcon::Exclamation);
+}
+
+void SettingsTransfer::SendAndSaveAll() {
+    SendToUnit();
+    if (!link_.state().isCommOpen())
+        return;
+    const Tally sent = tally_;
+    const UnitReply saved = saveAllSettings();
+    // Nothing sent: the Save all has told its own outcome.
+    if (sent.taken + sent.failed == 0)
+        return;
+    controls_.ReportOutcome(SentAndSavedText(sent, saved), sent.failed > 0 || !saved.done());
 }
 
 void SettingsTransfer::SendScreenSettings() {
@@ -335,11 +454,18 @@ void SettingsTransfer::StoreFieldOffline(int fieldNumber, const QString& text) {
 }
 
 void SettingsTransfer::SaveAllSettings() {
+    [[maybe_unused]] const UnitReply reply = saveAllSettings(); // told to the person already
+}
+
+UnitReply SettingsTransfer::saveAllSettings() {
     UserPrompts& prompts = link_.prompts();
     WaitBoxState& waitBox = prompts.waitBox();
     if (!link_.state().isCommOpen()) {
         prompts.messageBox(Connection::kNotOpenMessage, kUnitTitle, MsgIcon::Exclamation);
-        return;
+        UnitReply closed;
+        closed.command = UnitVocabulary::kSaveAllCommand;
+        controls_.ReportOutcome(SaveAllText(closed), true);
+        return closed;
     }
     prompts.setBusyPointer(true);
     waitBox.setCaption(kSavingCaption);
@@ -349,6 +475,7 @@ void SettingsTransfer::SaveAllSettings() {
     waitBox.setCaption(WaitBoxState::kDefaultCaption);
     waitBox.hide();
     ShowSaveAllFailure(reply);
+    return reply;
 }
 
 void SettingsTransfer::ShowSaveAllFailure(const UnitReply& reply) {
@@ -365,8 +492,10 @@ void SettingsTransfer::ShowSaveAllFailure(const UnitReply& reply) {
 UnitReply SettingsTransfer::SaveAll() {
     UnitReply reply;
     reply.command = UnitVocabulary::kSaveAllCommand;
-    if (!link_.state().isCommOpen())
+    if (!link_.state().isCommOpen()) {
+        controls_.ReportOutcome(SaveAllText(reply), true);
         return reply;
+    }
 
     QString access = QueryAccessLevel(link_);
     link_.Delay(50);
@@ -375,6 +504,7 @@ UnitReply SettingsTransfer::SaveAll() {
         if (program_.AccessLevel == kCancelAccess) {
             reply.outcome = UnitOutcome::NotSent;
             reply.reason = QStringLiteral("the password was not given");
+            controls_.ReportOutcome(SaveAllText(reply), true);
             return reply;
         }
         access = QueryAccessLevel(link_);
@@ -384,6 +514,7 @@ UnitReply SettingsTransfer::SaveAll() {
     UnitReply saved = vocabulary_.saveAll();
     if (saved.done())
         store_.markSaved();
+    controls_.ReportOutcome(SaveAllText(saved), !saved.done());
     return saved;
 }
 

@@ -53,16 +53,36 @@ public:
     UnitReply Operate(int group, int param, qint32 value);
     // "Communications return: ERROR" (or TIMEOUT), then which command and why.
     void ShowRefusal(const UnitReply& reply);
+    // The status bar's account of a read, an edit or a command the person caused: "Accepted:
+    // Generator overvoltage level = 115" (an edit of that parameter), "Refused: ...",
+    // "No answer: ...".
+    void ReportOutcome(const UnitReply& reply, int group = 0, int param = 0);
+    // Edits the unit took and did not take since ResetTally: what a transfer of many settings
+    // reports when it ends.
+    struct Tally {
+        int taken = 0;
+        int failed = 0;
+    };
+    void ResetTally() { tally_ = {}; }
+    Tally tally() const { return tally_; }
+    // "Sent 68 settings", "Sent 60 of 68 settings".
+    static QString SentText(const Tally& tally);
+    // "Sent 68 settings, saved in the ZVR-100", "Sent 1 setting, not saved: ...".
+    static QString SentAndSavedText(const Tally& sent, const UnitReply& saved);
     UnitVocabulary& vocabulary() { return vocabulary_; }
     void UpdateSensingRatio();
     void SendToUnit();
+    // Send Data To ZVR: SendToUnit, then SaveAllSettings; the status bar tells both at once.
+    void SendAndSaveAll();
     void SendScreenSettings();
     void StoreFieldOffline(int fieldNumber, const QString& text);
     // The person's Save all: the wait box, the commit, and what went wrong told.
     void SaveAllSettings();
     // The commit itself (access asked for first, then the status word, then "Save all"): done
-    // only when the unit confirmed it. Nothing is shown.
+    // only when the unit confirmed it. Only the status bar tells how it ended.
     UnitReply SaveAll();
+    // The status bar's words for a Save all: "Saved in the ZVR-100", "Not saved: ...".
+    static QString SaveAllText(const UnitReply& reply);
     // The message for a commit that did not happen: the settings are in the unit's working
     // memory but not saved.
     void ShowSaveAllFailure(const UnitReply& reply);
@@ -104,6 +124,8 @@ private:
     // when the reply carries the command's own echo, and tells whether it did. The reply goes to
     // *reply.
     UnitReply readIntoStore(int group, int param, int divisor);
+    // SaveAllSettings, with its outcome.
+    UnitReply saveAllSettings();
 
     CommandLink& link_;
     SettingsStore& store_;
@@ -117,6 +139,9 @@ private:
     // Set when the port vanishes while SendToUnit runs.
     bool sending_ = false;
     bool portLostWhileSending_ = false;
+    Tally tally_;
+    // Off while the program writes a value of its own (the sensing ratio).
+    bool reportEdits_ = true;
 };
 
 } // namespace zvr

@@ -36,6 +36,7 @@ void UnitReader::ReadAllSettings() {
             unread_.append(SettingsTransfer::ReadCommand(group, param));
     if (!link_.state().isCommOpen()) {
         controls_.SetCommMenus(QStringLiteral("False"));
+        controls_.ReportOutcome(QStringLiteral("Not read: the link is closed"), true);
         prompts.messageBox(Connection::kNotOpenMessage, kZvrTitle, MsgIcon::Exclamation);
         if (program_.MeteringActive) {
             if (hooks.EnableMeterDisplay)
@@ -45,6 +46,7 @@ void UnitReader::ReadAllSettings() {
         return;
     }
     if (program_.MeteringActive) {
+        controls_.ReportOutcome(QStringLiteral("Not read: metering is running"), true);
         prompts.messageBox(QStringLiteral("Use pull-down menu Metering to Disable Metering."),
                            kZvrTitle);
         return;
@@ -112,6 +114,16 @@ void UnitReader::ReadAllSettings() {
     prompts.setBusyPointer(false);
     wait.hide();
     wait.setProgressVisible(false);
+    if (failed)
+        controls_.ReportOutcome(QStringLiteral("No answer: the ZVR-100 stopped answering"), true);
+    else if (stopped)
+        controls_.ReportOutcome(
+            QStringLiteral("Read stopped: %1 settings not read").arg(unread_.size()), true);
+    else if (!unread_.isEmpty())
+        controls_.ReportOutcome(QStringLiteral("Settings read, %1 not read").arg(unread_.size()),
+                                true);
+    else
+        controls_.ReportOutcome(QStringLiteral("Settings read"));
 }
 
 } // namespace zvr

@@ -158,8 +158,8 @@ class LineOwnerTest : public QObject {
         case Activity::UploadRead:
             // The upload's reads of every setting it must put back, as the menu runs them.
             program().link.RunSequence([this] {
-                FirmwareUpload upload(program().link, program().state, program().controls, *window,
-                                      [] {});
+                FirmwareUpload upload(program().link, program().state, program().controls,
+                                      program().store, *window, [] {});
                 upload.ReadAndCheck();
             });
             break;

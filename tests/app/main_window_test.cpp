@@ -285,6 +285,7 @@ void MainWindowTest::closingAScreen() {
     QCOMPARE(shell.prompts.texts(), expected);
     shell.window->SelectScreen(n);
     QVERIFY(shell.subWindowShown(n));
+    QVERIFY(!shell.window->screenForm(n)->isHidden());
     QCOMPARE(shell.window->activeScreen(), shell.window->screenForm(n));
 }
 

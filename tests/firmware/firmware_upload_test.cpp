@@ -64,7 +64,8 @@ class FirmwareUploadTest : public QObject, public test::ProgramFixture {
         };
         settingsErrorShown = 0;
         upload = std::make_unique<FirmwareUpload>(program->link, program->state, program->controls,
-                                                  host, [this] { ++settingsErrorShown; });
+                                                  program->store, host,
+                                                  [this] { ++settingsErrorShown; });
         upload->setLoaderPath(QStringLiteral(ZVR_TEST_LOADER));
         upload->setBackupFolder(backupFolder());
         QDir(backupFolder()).removeRecursively();

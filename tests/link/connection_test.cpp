@@ -257,7 +257,8 @@ private slots:
         program->connection.ExitLink();
         QCOMPARE(prompts.messages.at(0).text,
                  QStringLiteral("Do you want to save the current settings into ZVR-100 before "
-                                "closing this application?\r\n"));
+                                "closing this application?\r\n\r\nEvery setting changed in the "
+                                "ZVR-100 is saved in it."));
         QCOMPARE(prompts.messages.at(0).title, QStringLiteral("Save to ZVR-100?"));
         QTRY_VERIFY_WITH_TIMEOUT(unit->commandTexts().contains(QStringLiteral("access")), 2000);
         const QStringList sent = unit->commandTexts();
@@ -266,6 +267,31 @@ private slots:
                  QStringList({QStringLiteral("Exit"), QStringLiteral("access")}));
         QCOMPARE(unit->savedValue(3, 2), 1250);
         QVERIFY(!port->portOpen());
+    }
+
+    // The status bar's link fields follow the conversation; what the unit holds unsaved outlives
+    // a re-read and a closed link, and a new logon (perhaps to another unit) starts afresh.
+    void statusFollowsTheConversation() {
+        startUnit();
+        program->connection.OpenLink();
+        QVERIFY(controls().linkOpen);
+        QCOMPARE(controls().portText, unit->devicePath());
+        QCOMPARE(controls().baudText, QStringLiteral("4800"));
+        QCOMPARE(controls().firmwareText, QStringLiteral("1.04.02"));
+        QCOMPARE(controls().lastOutcome, QStringLiteral("Settings read"));
+        QCOMPARE(controls().unsavedCount, 0);
+
+        QVERIFY(program->transfer.EditSetting(7, 12, 115));
+        QCOMPARE(controls().unsavedCount, 1);
+        program->reader.ReadAllSettings();
+        QCOMPARE(controls().unsavedCount, 1);
+        program->connection.CloseCommPort();
+        QVERIFY(!controls().linkOpen);
+        QCOMPARE(controls().unsavedCount, 1);
+
+        program->connection.OpenLink();
+        QVERIFY(controls().linkOpen);
+        QCOMPARE(controls().unsavedCount, 0);
     }
 
     void vanishingPortEndsClosed() {
