@@ -478,34 +478,40 @@ void MainWindow::buildScreenBar() {
 }
 
 void MainWindow::buildStatusBar() {
-    QStatusBar* bar = statusBar();
+    // The status fields sit on the tool bar's row, right of its buttons: a strip of their own
+    // below the screens would take height the screens need at the window's designed size.
+    auto* bar = new QStatusBar(cmdToolBar_);
     bar->setObjectName(QStringLiteral("sbrStatus"));
     bar->setSizeGripEnabled(false);
-    const auto addLabel = [this, bar](const QString& name, const QString& tip, bool permanent) {
+    bar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    cmdToolBar_->addSeparator();
+    cmdToolBar_->addWidget(bar);
+    const auto addLabel = [bar](const QString& name, const QString& tip) {
         auto* label = new QLabel(bar);
         label->setObjectName(name);
         label->setToolTip(tip);
-        if (permanent) {
-            // Each field in a sunken box of its own, as status bars draw them.
-            label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-            label->setContentsMargins(3, 0, 3, 0);
-            bar->addPermanentWidget(label);
-        } else {
-            bar->addWidget(label, 1);
-        }
+        // Each field in a sunken box of its own, as status bars draw them.
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        label->setContentsMargins(3, 0, 3, 0);
+        bar->addPermanentWidget(label);
         return label;
     };
-    // The outcome takes what room there is; a long one ends in "...", and its tip holds it whole.
-    lblOutcome_ = addLabel(QStringLiteral("lblStatusOutcome"), {}, false);
-    lblOutcome_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // The last command's outcome has the menu bar's free room, right of its menus: it is the
+    // field most worth reading, and the tool bar's row is full. A long one ends in "...", and its
+    // tip holds it whole.
+    lblOutcome_ = new QLabel(menuBar());
+    lblOutcome_->setObjectName(QStringLiteral("lblStatusOutcome"));
+    lblOutcome_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblOutcome_->setContentsMargins(3, 0, 3, 0);
     lblOutcome_->installEventFilter(this);
-    lblUnsaved_ = addLabel(QStringLiteral("lblStatusUnsaved"), {}, true);
-    lblLink_ =
-        addLabel(QStringLiteral("lblStatusLink"), QStringLiteral("The link to the ZVR-100"), true);
-    lblPort_ = addLabel(QStringLiteral("lblStatusPort"), QStringLiteral("Port"), true);
-    lblBaud_ = addLabel(QStringLiteral("lblStatusBaud"), QStringLiteral("Baud rate"), true);
+    menuBar()->installEventFilter(this);
+    placeOutcome();
+    lblUnsaved_ = addLabel(QStringLiteral("lblStatusUnsaved"), {});
+    lblLink_ = addLabel(QStringLiteral("lblStatusLink"), QStringLiteral("The link to the ZVR-100"));
+    lblPort_ = addLabel(QStringLiteral("lblStatusPort"), QStringLiteral("Port"));
+    lblBaud_ = addLabel(QStringLiteral("lblStatusBaud"), QStringLiteral("Baud rate"));
     lblFirmware_ = addLabel(QStringLiteral("lblStatusFirmware"),
-                            QStringLiteral("The ZVR-100's embedded software"), true);
+                            QStringLiteral("The ZVR-100's embedded software"));
 }
 
 void MainWindow::paintStatusBar(const ShellControls::State& s) {
@@ -537,6 +543,17 @@ void MainWindow::paintStatusBar(const ShellControls::State& s) {
     lblPort_->setVisible(s.linkOpen && !s.portText.isEmpty());
     lblBaud_->setVisible(s.linkOpen && !s.baudText.isEmpty());
     lblFirmware_->setVisible(s.linkOpen && !s.firmwareText.isEmpty());
+}
+
+void MainWindow::placeOutcome() {
+    QMenuBar* bar = menuBar();
+    int menusEnd = 0;
+    for (QAction* menu : bar->actions())
+        if (menu->isVisible())
+            menusEnd = std::max(menusEnd, bar->actionGeometry(menu).right() + 1);
+    const int gap = bar->fontMetrics().averageCharWidth() * 2;
+    lblOutcome_->setGeometry(menusEnd + gap, 0, std::max(bar->width() - menusEnd - 2 * gap, 0),
+                             bar->height());
 }
 
 void MainWindow::elideOutcome() {
@@ -1013,6 +1030,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     }
     if (frame && event->type() == QEvent::Resize && activeScreen_)
         placeScreen(activeScreen_->Tag());
+    if (watched == menuBar() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        placeOutcome();
     if (watched == lblOutcome_ && event->type() == QEvent::Resize)
         elideOutcome();
     if (watched == btnEEPROM_ &&

@@ -123,6 +123,7 @@ private:
     // The status bar: the last command's outcome, the unsaved count and the link.
     void buildStatusBar();
     void paintStatusBar(const ShellControls::State& s);
+    void placeOutcome();
     // The outcome as much of it as its field holds (all of it in the tip).
     void elideOutcome();
     // Keeps btnEEPROM's count at its top right corner, and shown only with the button.
