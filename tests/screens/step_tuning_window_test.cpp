@@ -1,8 +1,8 @@
 // Tuning from a step test through the whole window against the simulated unit: a machine whose
 // T'do is 7 s runs with gains designed for 3 s; a step, Identify, Design for this machine, the
 // gains sent with the person's Yes, and a second step that answers as the new design predicts.
-// The plant runs in real time (the program's clock is the wall clock), so this takes some
-// fifteen seconds.
+// The plant and the acquisition's clock run on the same designed time: some fifteen seconds of
+// it, a tenth of that on the wall clock under the tests' time scale.
 
 #include "app/main_window.h"
 #include "link/qt_serial_port.h"
