@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace zvr::TimeScale {
@@ -13,10 +14,20 @@ double parse(const QByteArray& text) {
     return ok && f >= 0.001 && f <= 1.0 ? f : 1.0;
 }
 
-double factor() {
-    // Read once: the unit's thread and the program read it too, and it never changes.
-    static const double f = parse(qgetenv(kVariable));
+namespace {
+// Read once; the unit's thread reads it as well.
+std::atomic<double>& current() {
+    static std::atomic<double> f{parse(qgetenv(kVariable))};
     return f;
+}
+} // namespace
+
+double factor() {
+    return current().load(std::memory_order_relaxed);
+}
+
+void setFactor(double f) {
+    current().store(f >= 0.001 && f <= 1.0 ? f : 1.0, std::memory_order_relaxed);
 }
 
 int wallMs(int designedMs, double scale) {

@@ -21,6 +21,9 @@ inline constexpr int kTimeoutFloorMs = 1000;
 // Wall seconds per designed second, read once from ZVR_TIME_SCALE: from 0.001 to 1; unset or
 // anything else is 1.
 double factor();
+// Changes it for this process from now on (a test that needs a gentler scale than the rest);
+// child processes still get ZVR_TIME_SCALE.
+void setFactor(double f);
 // What a ZVR_TIME_SCALE text means (1 when it means nothing valid).
 double parse(const QByteArray& text);
 
