@@ -32,11 +32,13 @@ constexpr qsizetype kMaxLine = 512;
 // the receive FIFO's trigger level, and at once when the line falls idle. Paced output is
 // delivered the same way, so the program sees what it sees on real hardware.
 constexpr qsizetype kRxFifo = 14;
-// After a half reply the line stays up this long, so the program can take what was sent.
+// After a half reply the line stays up this long, so the program can take what was sent. Wall
+// time: the program's reading does not speed up with a test time scale.
 constexpr auto kHangUpDelay = std::chrono::milliseconds(50);
 
 // The unit's durations are designed ones and pass on the program's clock: under a test time
-// scale the wire, the latency and the generator all run faster by the same factor.
+// scale the wire, the latency, the pauses between reply pieces and the generator all run faster
+// by the same factor.
 Nanos wallTime(Nanos designed) {
     return zvr::TimeScale::wall(designed);
 }
@@ -219,7 +221,7 @@ void SimulatedUnit::Impl::handleCommand(const QByteArray& text, Clock::time_poin
         from = to;
     }
     if (hangUp)
-        out.push_back({QByteArray(), earliest, wallTime(kHangUpDelay), Nanos{}, true});
+        out.push_back({QByteArray(), earliest, kHangUpDelay, Nanos{}, true});
 }
 
 std::optional<Clock::time_point> SimulatedUnit::Impl::pumpOutput(Clock::time_point now,

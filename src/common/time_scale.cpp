@@ -41,8 +41,7 @@ int wallMs(int designedMs, double scale) {
 int timeoutMs(int designedMs, double scale) {
     if (designedMs <= 0 || scale >= 1.0)
         return std::max(0, designedMs);
-    const int floor = std::min(designedMs, wallMs(kTimeoutFloorMs, scale));
-    return std::max(wallMs(designedMs, scale), floor);
+    return std::max(wallMs(designedMs, scale), kTimeoutFloorMs);
 }
 
 std::chrono::nanoseconds wall(std::chrono::nanoseconds designed) {

@@ -14,9 +14,11 @@ namespace zvr::TimeScale {
 // run in the same proportions, only sooner; a child process inherits it with the environment.
 inline constexpr char kVariable[] = "ZVR_TIME_SCALE";
 
-// Under a scale no time-out is cut below the scaled time-out of this many designed ms: a reply's
-// genuine travel time through a pseudo-terminal on a busy machine does not shrink with the scale.
-inline constexpr int kTimeoutFloorMs = 1000;
+// Under a scale no time-out, nor a wait for an answer not yet heard, is shorter than this many
+// wall ms: a reply's genuine travel through a pseudo-terminal on a busy machine (two loaded
+// cores, a sanitizer build) does not shrink with the scale. A test that wants a reply to come
+// too late makes it later than this too.
+inline constexpr int kTimeoutFloorMs = 250;
 
 // Wall seconds per designed second, read once from ZVR_TIME_SCALE: from 0.001 to 1; unset or
 // anything else is 1.
@@ -33,8 +35,7 @@ int wallMs(int designedMs, double scale);
 inline int wallMs(int designedMs) {
     return wallMs(designedMs, factor());
 }
-// A designed time-out on the wall clock: scaled, but not below the scaled kTimeoutFloorMs unless
-// the designed time-out itself is shorter.
+// A designed time-out on the wall clock: scaled, but under a scale never below kTimeoutFloorMs.
 int timeoutMs(int designedMs, double scale);
 inline int timeoutMs(int designedMs) {
     return timeoutMs(designedMs, factor());

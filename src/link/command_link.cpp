@@ -350,7 +350,20 @@ void CommandLink::Delay(int ms) {
 }
 
 void CommandLink::DelayForAnswer(int ms) {
-    pause(TimeScale::timeoutMs(ms), Wait::Held);
+    const int scaled = TimeScale::wallMs(ms);
+    pause(scaled, Wait::Held);
+    // Under a time scale, an answer not heard yet gets up to the time-out floor: its genuine
+    // travel does not shrink with the scale. (At scale 1 this is exactly Delay.)
+    const int floor = TimeScale::timeoutMs(ms);
+    if (floor <= scaled || port_.inBufferCount() > 0)
+        return;
+    state_.DelayElapsed = false;
+    delayTimer_.setInterval(floor - scaled);
+    delayTimer_.start();
+    while (!state_.DelayElapsed && port_.inBufferCount() == 0 && port_.portOpen())
+        waitForEvents();
+    delayTimer_.stop();
+    state_.DelayElapsed = true;
 }
 
 namespace {

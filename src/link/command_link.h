@@ -64,7 +64,8 @@ public:
     // Arms the delay timer with ms and returns when it fires.
     void Delay(int ms);
     // The same, as the time the unit has to answer raw text (the rate probe, the upload's port
-    // check): under a test time scale it is timed as a time-out, so a genuine answer still fits.
+    // check): under a test time scale, when nothing has been heard by its end, it goes on until
+    // something is or the time-out floor has passed, so a genuine answer still fits.
     void DelayForAnswer(int ms);
 
     // The one rule for an echo: the reply holds the command's words, whole, in any case, with

@@ -484,16 +484,17 @@ private slots:
     void lateReplyStoresNothing() {
         setUp(true);
         unit->setValue(GroupReg, 12, 1500);
-        program().linkState.DefaultTimeout = 1000;
+        // Long enough for the test time scale to keep the order: above its time-out floor.
+        program().linkState.DefaultTimeout = 5000;
         sim::SimulatedUnit* u = unit.get();
         // reg 12 answers after the program has given up on it, during the read of prt 2, whose
         // own answer comes later still.
         unit->setCommandHook([u](const sim::LogEntry& e) {
             sim::Faults faults;
             if (e.text == QStringLiteral("Read reg 12="))
-                faults.extraLatencyMs = 1500;
+                faults.extraLatencyMs = 7500;
             else if (e.text == QStringLiteral("Read prt 2="))
-                faults.extraLatencyMs = 1300;
+                faults.extraLatencyMs = 6500;
             u->setFaults(faults);
         });
         const qint32 before = program().store.value(GroupPrt, 2);

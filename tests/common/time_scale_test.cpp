@@ -40,14 +40,13 @@ private slots:
         QTest::newRow("real time: a short time-out") << 50 << 1.0 << 50 << 50;
         QTest::newRow("real time: the default time-out") << 2500 << 1.0 << 2500 << 2500;
         QTest::newRow("nothing stays nothing") << 0 << 0.1 << 0 << 0;
-        QTest::newRow("a short pause stays a pause") << 5 << 0.1 << 1 << 5;
-        QTest::newRow("scaled cycle") << 600 << 0.1 << 60 << 100;
-        QTest::newRow("scaled default time-out") << 2500 << 0.1 << 250 << 250;
-        QTest::newRow("time-out at the floor") << 1000 << 0.1 << 100 << 100;
-        QTest::newRow("time-out held at the floor") << 400 << 0.1 << 40 << 100;
-        QTest::newRow("time-out below the floor kept") << 50 << 0.1 << 5 << 50;
+        QTest::newRow("a short pause stays a pause") << 5 << 0.1 << 1 << 250;
+        QTest::newRow("scaled cycle") << 600 << 0.1 << 60 << 250;
+        QTest::newRow("scaled default time-out, at the floor") << 2500 << 0.1 << 250 << 250;
+        QTest::newRow("long time-out scaled") << 5000 << 0.1 << 500 << 500;
+        QTest::newRow("short time-out held at the floor") << 50 << 0.1 << 5 << 250;
         QTest::newRow("other scale") << 2500 << 0.2 << 500 << 500;
-        QTest::newRow("other scale, floored") << 400 << 0.2 << 80 << 200;
+        QTest::newRow("other scale, floored") << 400 << 0.2 << 80 << 250;
     }
     void onTheWallClock() {
         QFETCH(int, designed);
