@@ -1,5 +1,6 @@
 #include "sim/simulated_unit.h"
 
+#include "common/time_scale.h"
 #include "sim/pty_line.h"
 #include "sim/unit_model.h"
 
@@ -31,8 +32,20 @@ constexpr qsizetype kMaxLine = 512;
 // the receive FIFO's trigger level, and at once when the line falls idle. Paced output is
 // delivered the same way, so the program sees what it sees on real hardware.
 constexpr qsizetype kRxFifo = 14;
-// After a half reply the line stays up this long, so the program can take what was sent.
+// After a half reply the line stays up this long, so the program can take what was sent. Wall
+// time: the program's reading does not speed up with a test time scale.
 constexpr auto kHangUpDelay = std::chrono::milliseconds(50);
+
+// The unit's durations are designed ones and pass on the program's clock: under a test time
+// scale the wire, the latency, the pauses between reply pieces and the generator all run faster
+// by the same factor.
+Nanos wallTime(Nanos designed) {
+    return zvr::TimeScale::wall(designed);
+}
+// One character's time on the wire at baud.
+Nanos characterTime(int baud) {
+    return wallTime(Nanos(10'000'000'000LL / baud));
+}
 
 // One stretch of output. Character i of it leaves at start + (i + 1) * perChar, which is when
 // it would have finished crossing the wire.
@@ -93,7 +106,8 @@ struct SimulatedUnit::Impl {
     // nothing; a long gap is cut short by the plant itself.
     void catchUp(Clock::time_point now) {
         if (freeRunning && now > lastAdvance)
-            model.advance(std::chrono::duration<double>(now - lastAdvance).count());
+            model.advance(zvr::TimeScale::designedSeconds(
+                std::chrono::duration<double>(now - lastAdvance).count()));
         lastAdvance = now;
     }
 
@@ -131,7 +145,7 @@ void SimulatedUnit::Impl::takeInput(const char* data, qsizetype size, Clock::tim
     {
         QMutexLocker lock(&mutex);
         if (options.pacing && options.baud > 0)
-            perChar = Nanos(10'000'000'000LL / options.baud);
+            perChar = characterTime(options.baud);
     }
     // Characters written together reach the unit one character time apart.
     const Clock::time_point base = std::max(now, rxFree);
@@ -150,9 +164,11 @@ void SimulatedUnit::Impl::takeInput(const char* data, qsizetype size, Clock::tim
 void SimulatedUnit::Impl::handleCommand(const QByteArray& text, Clock::time_point arrival,
                                         Clock::time_point now) {
     // The rate is taken as the command arrives: the program may change it right afterwards.
-    const LogEntry entry{
-        std::chrono::duration_cast<std::chrono::milliseconds>(now - started).count(),
-        line.lineBaud(), QString::fromLatin1(text)};
+    // The time is the unit's own, in designed ms.
+    const LogEntry entry{std::chrono::duration_cast<std::chrono::milliseconds>(
+                             zvr::TimeScale::designed(now - started))
+                             .count(),
+                         line.lineBaud(), QString::fromLatin1(text)};
     CommandHook callHook;
     {
         QMutexLocker lock(&mutex);
@@ -190,13 +206,13 @@ void SimulatedUnit::Impl::handleCommand(const QByteArray& text, Clock::time_poin
     }
 
     const Nanos perChar =
-        options.pacing && options.baud > 0 ? Nanos(10'000'000'000LL / options.baud) : Nanos{};
+        options.pacing && options.baud > 0 ? characterTime(options.baud) : Nanos{};
     const Clock::time_point earliest =
-        arrival +
-        std::chrono::milliseconds(std::max(0, options.latencyMs) + std::max(0, f.extraLatencyMs));
+        arrival + wallTime(std::chrono::milliseconds(std::max(0, options.latencyMs) +
+                                                     std::max(0, f.extraLatencyMs)));
     const qsizetype pieces =
         hangUp ? 1 : std::clamp<qsizetype>(f.splitPieces, 1, std::max<qsizetype>(1, reply.size()));
-    const auto gap = std::chrono::milliseconds(std::max(0, f.pieceGapMs));
+    const Nanos gap = wallTime(std::chrono::milliseconds(std::max(0, f.pieceGapMs)));
     qsizetype from = 0;
     for (qsizetype k = 0; k < pieces; ++k) {
         const qsizetype to = reply.size() * (k + 1) / pieces;

@@ -52,8 +52,9 @@ public:
     void setPlantConfig(const PlantConfig& config);
     PlantConfig plantConfig() const;
     PlantReadings plantReadings() const;
-    // The plant moves with real time, integrated whenever a command arrives. Tests stop that
-    // (setFreeRunning(false)) and move it themselves with advance(), without waiting.
+    // The plant moves with the unit's clock (real time, or faster under a test time scale),
+    // integrated whenever a command arrives. Tests stop that (setFreeRunning(false)) and move it
+    // themselves with advance(), without waiting.
     void setFreeRunning(bool on);
     void advance(double seconds);
     void settlePlant();              // jump to the steady state of the present settings

@@ -41,7 +41,8 @@ struct UnitOptions {
     QString linkPath; // when set, a symlink to the device made at start and removed at stop
 };
 
-// One received command: when it arrived (ms since start), the rate the line was set to, the text.
+// One received command: when it arrived (ms since start on the unit's clock, which runs with the
+// test time scale), the rate the line was set to, the text.
 struct LogEntry {
     qint64 elapsedMs = 0;
     int baud = 0;

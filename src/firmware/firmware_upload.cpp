@@ -274,7 +274,7 @@ void FirmwareUpload::OpenUploadPort() {
     for (int attempt = 0; attempt < 2 && !answered; ++attempt) {
         if (!link_.SendRaw(QStringLiteral("GF-VER\r\n")))
             break;
-        link_.Delay(kPortCheckWaitMs);
+        link_.DelayForAnswer(kPortCheckWaitMs);
         answered = link_.TakeRaw().contains(kUnitName);
     }
     if (!answered) {

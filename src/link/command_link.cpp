@@ -1,5 +1,6 @@
 #include "link/command_link.h"
 
+#include "common/time_scale.h"
 #include "common/user_prompts.h"
 #include "link/serial_port.h"
 
@@ -123,9 +124,9 @@ void CommandLink::wait(VbBool& done, Wait kind) {
                                         QEventLoop::WaitForMoreEvents);
 }
 
-void CommandLink::pause(int ms, Wait kind) {
+void CommandLink::pause(int wallMs, Wait kind) {
     state_.DelayElapsed = false;
-    delayTimer_.setInterval(std::max(0, ms));
+    delayTimer_.setInterval(std::max(0, wallMs));
     delayTimer_.start();
     wait(state_.DelayElapsed, kind);
 }
@@ -224,7 +225,7 @@ void CommandLink::RunActivity() {
 }
 
 void CommandLink::IdlePause(int ms) {
-    pause(ms, Wait::Idle);
+    pause(TimeScale::wallMs(ms), Wait::Idle);
 }
 
 ExchangeResult CommandLink::exchange(const QString& command, const QString& expectedPrompt,
@@ -266,7 +267,7 @@ ExchangeResult CommandLink::exchange(const QString& command, const QString& expe
     }
 
     timedOut = false;
-    timer.setInterval(timeoutMs);
+    timer.setInterval(TimeScale::timeoutMs(timeoutMs));
     timer.start();
     state_.ReplyBuffer.clear();
 
@@ -366,7 +367,8 @@ void CommandLink::ForgetLoneMiss() {
 
 void CommandLink::WaitTransmitDelay(int ms) {
     state_.CommTimedOut = false;
-    transmitTimer_.setInterval(std::max(0, ms));
+    // The time a reply is collected in (the exchange without a prompt): a time-out, as scaled.
+    transmitTimer_.setInterval(TimeScale::timeoutMs(ms));
     transmitTimer_.start();
     wait(state_.CommTimedOut);
     // The timer stays armed as the next transaction expects, but a zero interval would fire
@@ -376,7 +378,24 @@ void CommandLink::WaitTransmitDelay(int ms) {
 }
 
 void CommandLink::Delay(int ms) {
-    pause(ms, Wait::Held);
+    pause(TimeScale::wallMs(ms), Wait::Held);
+}
+
+void CommandLink::DelayForAnswer(int ms) {
+    const int scaled = TimeScale::wallMs(ms);
+    pause(scaled, Wait::Held);
+    // Under a time scale, an answer not heard yet gets up to the time-out floor: its genuine
+    // travel does not shrink with the scale. (At scale 1 this is exactly Delay.)
+    const int floor = TimeScale::timeoutMs(ms);
+    if (floor <= scaled || port_.inBufferCount() > 0)
+        return;
+    state_.DelayElapsed = false;
+    delayTimer_.setInterval(floor - scaled);
+    delayTimer_.start();
+    while (!state_.DelayElapsed && port_.inBufferCount() == 0 && port_.portOpen())
+        waitForEvents();
+    delayTimer_.stop();
+    state_.DelayElapsed = true;
 }
 
 namespace {

@@ -63,6 +63,10 @@ public:
     void WaitTransmitDelay(int ms);
     // Arms the delay timer with ms and returns when it fires.
     void Delay(int ms);
+    // The same, as the time the unit has to answer raw text (the rate probe, the upload's port
+    // check): under a test time scale, when nothing has been heard by its end, it goes on until
+    // something is or the time-out floor has passed, so a genuine answer still fits.
+    void DelayForAnswer(int ms);
 
     // The one rule for an echo: the reply holds the command's words, whole, in any case, with
     // the blanks the unit allows between words and around "=", and nothing that continues the
@@ -200,8 +204,8 @@ private:
     // the wait is a poll's idle pause.
     enum class Wait { Held, Idle };
     void wait(VbBool& done, Wait kind = Wait::Held);
-    // The delay timer armed with ms, and wait for it.
-    void pause(int ms, Wait kind);
+    // The delay timer armed with wallMs (already scaled), and wait for it.
+    void pause(int wallMs, Wait kind);
     void release(LineUse use);
     void lineFreed();
     // Runs what waited for the line, from the event loop, once it is free.

@@ -192,7 +192,7 @@ bool Connection::ProbeBaudRate() {
         // Any answer will do at the right rate, even a refusal: the probe only listens.
         if (!link_.SendRaw(QStringLiteral("read cnf 1=\r")))
             break;
-        link_.Delay(100);
+        link_.DelayForAnswer(100);
         const QString reply = link_.TakeRaw();
         if (reply.contains(QLatin1Char('>')) || reply.contains(QLatin1Char('?')))
             return true;

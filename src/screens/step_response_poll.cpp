@@ -2,6 +2,7 @@
 
 #include "common/shell_host.h"
 #include "common/text_fields.h"
+#include "common/time_scale.h"
 #include "link/serial_port.h"
 #include "program/program.h"
 #include "settings/setting_groups.h"
@@ -204,7 +205,8 @@ void StepResponsePoll::PollStepResponse() {
         emit responseShown(tab, text_[GeneratorVoltage], text_[FieldCurrent], text_[ReactivePower],
                            text_[PowerFactor]);
         UpdateAnalysisAlarms(tab);
-        if (!fast_ || !sinceStatus_.isValid() || sinceStatus_.elapsed() >= kFastStatusEveryMs) {
+        if (!fast_ || !sinceStatus_.isValid() ||
+            sinceStatus_.elapsed() >= TimeScale::wallMs(kFastStatusEveryMs)) {
             sinceStatus_.start();
             const CommandLink::LineHold status =
                 program_.link.HoldLine(CommandLink::LineUse::Operation);

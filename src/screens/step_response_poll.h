@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/screen_id.h"
+#include "common/time_scale.h"
 #include "screens/step_response_format.h"
 
 #include <QElapsedTimer>
@@ -86,8 +87,9 @@ public:
     int tab() const { return tab_; }
     void setTab(int t) { tab_ = std::clamp(t, 0, 3); }
 
-    // Seconds since the acquisition's clock started (the plot's time axis and step marks).
-    double Now() const { return double(clock_.nsecsElapsed()) / 1e9; }
+    // Seconds since the acquisition's clock started (the plot's time axis and step marks), in
+    // designed time.
+    double Now() const { return TimeScale::designedSeconds(double(clock_.nsecsElapsed()) / 1e9); }
 
     // Elements 0..4: Ifd, Vrms, VAR, PF, alarm word.
     const std::array<QString, kAnalysisFieldCount>& AnalysisText() const { return text_; }

@@ -3,6 +3,7 @@
 // sequence is ever cut into by another, and afterwards the store holds what the unit holds.
 
 #include "app/main_window.h"
+#include "common/time_scale.h"
 #include "files/settings_file.h"
 #include "firmware/firmware_upload.h"
 #include "link/qt_serial_port.h"
@@ -54,7 +55,9 @@ enum class Action {
     CloseWindow,
 };
 
-constexpr int kLatencyMs = 20;
+// The unit's latency on the command the person acts during, so that the action meets its
+// exchange in flight; every other command is answered at once.
+constexpr int kLatencyMs = 200;
 
 // The command of a sequence during whose exchange the person acts (Save all has three).
 int actAtCommand(Activity a) {
@@ -114,12 +117,13 @@ class LineOwnerTest : public QObject {
             // A settings file of the unit's own values, for File > Open to send back.
             QVERIFY(SaveZVR100DataToFile(program().store, file));
         }
-        unit->setLatencyMs(kLatencyMs);
         unit->clearLog();
         fileSaves = 0;
     }
 
     void tearDown() {
+        if (unit)
+            unit->setCommandHook({});
         if (window)
             program().state.ScreenNumber = 0;
         window.reset();
@@ -227,6 +231,15 @@ class LineOwnerTest : public QObject {
         s.ScreenNumber = 0;
     }
 
+    // The unit answers slowly the commands for which acts(n, text) holds (n counts from 1).
+    // It decides on the unit's thread, before the reply is built.
+    void slowWhen(std::function<bool(int, const QString&)> acts) {
+        sim::SimulatedUnit* u = unit.get();
+        unit->setCommandHook([u, acts = std::move(acts), n = 0](const sim::LogEntry& e) mutable {
+            u->setLatencyMs(acts(++n, e.text) ? kLatencyMs : 0);
+        });
+    }
+
     // Runs activity a; when the unit receives its actAtCommand-th command (a poll's first
     // record), the person does what, if given. Returns the commands the unit received, and in
     // *sequenceEnd how many of them it had when the activity's sequence gave the line back (-1 for
@@ -236,6 +249,11 @@ class LineOwnerTest : public QObject {
         int received = 0;
         bool acted = false;
         const bool poll = a == Activity::Metering || a == Activity::StepResponse;
+        slowWhen([poll, at = actAtCommand(a), first = true](int n, const QString& text) mutable {
+            const bool due = first && (poll ? text == kMetering || text == kStep : n == at);
+            first = first && !due;
+            return due;
+        });
         const QMetaObject::Connection act = connect(
             unit.get(), &sim::SimulatedUnit::commandReceived, this, [&](const QString& text) {
                 ++received;
@@ -248,7 +266,7 @@ class LineOwnerTest : public QObject {
                 if (what)
                     this->act(*what);
                 if (poll) // a few more cycles, then stop
-                    QTimer::singleShot(400, this, [this] { stopPolls(); });
+                    QTimer::singleShot(TimeScale::wallMs(400), this, [this] { stopPolls(); });
             });
         const QMetaObject::Connection ended =
             connect(&program().link, &CommandLink::sequenceRunningChanged, this, [&](bool on) {
@@ -259,6 +277,7 @@ class LineOwnerTest : public QObject {
         const bool done = QTest::qWaitFor([&] { return acted && quiet(); }, 60000);
         disconnect(act);
         disconnect(ended);
+        unit->setCommandHook({});
         if (!done)
             qWarning(
                 "activity %d did not end: acted %d, busy %d, running %d, pending %d, modal %p; "
@@ -404,14 +423,34 @@ private slots:
             Action::FileSave,   Action::ScreenButton, Action::FieldEnter, Action::OptionClick,
             Action::Raise,      Action::MeteringMenu,
         };
+        // What the person does during each command the unit receives: an action at about one
+        // command in three, until kActions are done.
+        std::vector<std::optional<Action>> plan;
+        for (int planned = 0; planned < kActions;) {
+            plan.emplace_back();
+            if (random.bounded(3) != 0)
+                continue;
+            ++planned;
+            plan.back() = safe[random.bounded(int(safe.size()))];
+        }
+        slowWhen([plan](int n, const QString&) {
+            return size_t(n) <= plan.size() && plan[size_t(n) - 1];
+        });
         int done = 0;
+        size_t received = 0;
         const QMetaObject::Connection c =
             connect(unit.get(), &sim::SimulatedUnit::commandReceived, this, [&](const QString&) {
-                if (done >= kActions || random.bounded(3) != 0)
+                const size_t n = received++;
+                if (n >= plan.size() || !plan[n])
                     return;
                 ++done;
-                act(safe[random.bounded(int(safe.size()))]);
+                act(*plan[n]);
             });
+        // Once a round is over, a poll that an action still waiting for the line starts again
+        // is stopped too (it would run for ever, and the round would never end).
+        QTimer stopper;
+        stopper.setInterval(TimeScale::wallMs(50));
+        connect(&stopper, &QTimer::timeout, this, [this] { stopPolls(); });
         // Something to interrupt: the screens with polls and a whole read, in turn.
         QElapsedTimer bound;
         bound.start();
@@ -420,14 +459,19 @@ private slots:
                              Activity::StepResponse}[size_t(round % 3)]);
             // Each round lasts until its stop, even when nothing started talking.
             bool stopped = false;
-            QTimer::singleShot(600, this, [this, &stopped] {
+            QTimer::singleShot(TimeScale::wallMs(600), this, [this, &stopped, &stopper] {
                 stopPolls();
                 stopped = true;
+                stopper.start();
             });
             QVERIFY(QTest::qWaitFor([&] { return stopped && quiet(); }, 60000));
+            stopper.stop();
         }
         disconnect(c);
+        unit->setCommandHook({});
+        stopper.start();
         QVERIFY(QTest::qWaitFor([this] { return quiet(); }, 60000));
+        stopper.stop();
         QVERIFY(done > 20);
         const QStringList log = unit->commandTexts();
         QVERIFY2(cyclesWhole(log), qPrintable(log.join(QLatin1Char('|'))));
@@ -440,16 +484,17 @@ private slots:
     void lateReplyStoresNothing() {
         setUp(true);
         unit->setValue(GroupReg, 12, 1500);
-        program().linkState.DefaultTimeout = 1000;
+        // Long enough for the test time scale to keep the order: above its time-out floor.
+        program().linkState.DefaultTimeout = 5000;
         sim::SimulatedUnit* u = unit.get();
         // reg 12 answers after the program has given up on it, during the read of prt 2, whose
         // own answer comes later still.
         unit->setCommandHook([u](const sim::LogEntry& e) {
             sim::Faults faults;
             if (e.text == QStringLiteral("Read reg 12="))
-                faults.extraLatencyMs = 1500;
+                faults.extraLatencyMs = 7500;
             else if (e.text == QStringLiteral("Read prt 2="))
-                faults.extraLatencyMs = 1300;
+                faults.extraLatencyMs = 6500;
             u->setFaults(faults);
         });
         const qint32 before = program().store.value(GroupPrt, 2);
@@ -476,7 +521,7 @@ private slots:
                     if (text != kStep || stopping)
                         return;
                     stopping = true;
-                    QTimer::singleShot(200, this, [this] { stopPolls(); });
+                    QTimer::singleShot(TimeScale::wallMs(200), this, [this] { stopPolls(); });
                 });
         openLink();
         QVERIFY(QTest::qWaitFor([this] { return unit->commandTexts().contains(kStep); }, 20000));

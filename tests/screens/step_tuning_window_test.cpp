@@ -1,10 +1,11 @@
 // Tuning from a step test through the whole window against the simulated unit: a machine whose
 // T'do is 7 s runs with gains designed for 3 s; a step, Identify, Design for this machine, the
 // gains sent with the person's Yes, and a second step that answers as the new design predicts.
-// The plant runs in real time (the program's clock is the wall clock), so this takes some
-// fifteen seconds.
+// The plant and the acquisition's clock run on the same designed time: some fifteen seconds of
+// it, at half speed (see kTimeScale).
 
 #include "app/main_window.h"
+#include "common/time_scale.h"
 #include "link/qt_serial_port.h"
 #include "pid/pid_form.h"
 #include "pid/pid_gains.h"
@@ -24,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -38,6 +40,10 @@ constexpr double kDesignedTdo = 3.0;
 constexpr double kRecordSeconds = 6.0;
 // A 5 % step: 60 counts of the meter, so its 2 % settling band is wider than one count.
 constexpr double kStepPercent = 5.0;
+// The time constants are read off the records' time stamps, taken as each reply is handled: a
+// busy machine's late wake-ups would become tenths of a designed second at the suite's scale.
+// At half the designed time they stay a small part of T'do.
+constexpr double kTimeScale = 0.5;
 
 qint32 hundredths(double v) {
     return static_cast<qint32>(std::lround(v * 100.0));
@@ -72,7 +78,15 @@ class StepTuningWindowTest : public QObject {
         disconnect(c);
     }
 
+    double suiteScale = 1.0;
+
 private slots:
+    void initTestCase() {
+        suiteScale = TimeScale::factor();
+        TimeScale::setFactor(std::max(suiteScale, kTimeScale));
+    }
+    void cleanupTestCase() { TimeScale::setFactor(suiteScale); }
+
     void init() {
         unit = std::make_unique<sim::SimulatedUnit>();
         unit->setPlant(kTrueTdo, 0.0, sim::FieldType::Main);

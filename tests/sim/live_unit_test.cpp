@@ -265,8 +265,8 @@ private slots:
         QCOMPARE(record(unit, "PCET").size(), 5);
     }
 
-    // Through the line: the unit integrates on its own as commands arrive in real time, and the
-    // words set on it arrive in the record.
+    // Through the line: the unit integrates on its own clock as commands arrive, and the words
+    // set on it arrive in the record.
     void liveOverTheLine() {
         test::SimFixture fx;
         sim::UnitOptions options;
@@ -277,7 +277,7 @@ private slots:
         QCOMPARE(fields(fx.exchange("PCMT"))[19], 32.0);
         QCOMPARE(fields(fx.exchange("PCMT"))[20], 101.0);
         fx.exchange("Edit set 2=1230");
-        // Real time moves it: most of the way within a second or so.
+        // Its clock moves it: most of the way within a designed second or so.
         QTRY_VERIFY_WITH_TIMEOUT(fields(fx.exchange("PCET")).value(1) > 1225, 20000);
 
         // Frozen, it moves only when told to.

@@ -1,5 +1,6 @@
 // The simulated unit behind its pseudo-terminal, talked to through a real QSerialPort.
 
+#include "common/time_scale.h"
 #include "sim_fixture.h"
 #include "test_registry.h"
 
@@ -121,9 +122,10 @@ private slots:
         timer.start();
         const QByteArray reply = fx.exchange("Read cnf 11=");
         QCOMPARE(reply, QByteArray("Read cnf 11=1200\r\n>"));
-        // 13 characters in, 19 out, 10 bit times each at 4800 baud; never faster than that.
-        QVERIFY2(timer.elapsed() >= (13 + 19) * 10 * 1000 / 4800,
-                 QByteArray::number(timer.elapsed()).constData());
+        // 13 characters in, 19 out, 10 bit times each at 4800 baud; never faster than that, on
+        // the unit's clock.
+        const double ms = TimeScale::designedSeconds(double(timer.nsecsElapsed()) / 1e9) * 1000;
+        QVERIFY2(ms >= (13 + 19) * 10 * 1000 / 4800, QByteArray::number(ms).constData());
     }
 
     void hangUpAfterN() {

@@ -15,6 +15,7 @@
 #define ZVR_TEST_MAIN()                                                                            \
     int main(int argc, char** argv) {                                                              \
         ::zvr::test::isolateUserFolders();                                                         \
+        ::zvr::test::useTestTimeScale();                                                           \
         ZVR_TEST_APPLICATION app(argc, argv);                                                      \
         return ::zvr::test::runRegisteredTests(argc, argv);                                        \
     }
@@ -23,4 +24,8 @@ namespace zvr::test {
 // Must run before the application object exists (QStandardPaths caches nothing, but the
 // platform plugin may read HOME).
 void isolateUserFolders();
+// The designed durations run at kTestTimeScale unless ZVR_TIME_SCALE says otherwise (1 runs them
+// in real time); the child processes a test starts inherit it. Also before anything reads it.
+inline constexpr char kTestTimeScale[] = "0.1";
+void useTestTimeScale();
 } // namespace zvr::test

@@ -1,6 +1,8 @@
 #include "test_registry.h"
 #include "test_main.h"
 
+#include "common/time_scale.h"
+
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,6 +31,11 @@ void isolateUserFolders() {
     QFile::setPermissions(root + QStringLiteral("/runtime"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     setDir("ZVR100_COMMON_APPDATA", QStringLiteral("common"));
+}
+
+void useTestTimeScale() {
+    if (!qEnvironmentVariableIsSet(TimeScale::kVariable))
+        qputenv(TimeScale::kVariable, kTestTimeScale);
 }
 
 int runRegisteredTests(int argc, char** argv) {
