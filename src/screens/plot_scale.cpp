@@ -7,18 +7,18 @@ namespace zvr {
 
 namespace {
 
-// 1, 2, 2.5 or 5 times a power of ten, the smallest not below x.
-double niceStep(double x) {
+// 1, 2, 2.5 (when quarters are taken) or 5 times a power of ten, the smallest not below x.
+double niceStep(double x, AxisSteps steps) {
     const double p = std::pow(10.0, std::floor(std::log10(x)));
     for (const double m : {1.0, 2.0, 2.5, 5.0, 10.0})
-        if (m * p >= x * (1 - 1e-9))
+        if ((m != 2.5 || steps == AxisSteps::WithQuarters) && m * p >= x * (1 - 1e-9))
             return m * p;
     return 10 * p;
 }
 
 } // namespace
 
-AxisScale NiceAxisScale(double lo, double hi, double minSpan, int maxTicks) {
+AxisScale NiceAxisScale(double lo, double hi, double minSpan, int maxTicks, AxisSteps steps) {
     if (!std::isfinite(lo) || !std::isfinite(hi)) {
         lo = 0;
         hi = 1;
@@ -35,12 +35,12 @@ AxisScale NiceAxisScale(double lo, double hi, double minSpan, int maxTicks) {
         hi = mid + floorSpan / 2;
     }
     AxisScale a;
-    a.step = niceStep((hi - lo) / (maxTicks - 1));
+    a.step = niceStep((hi - lo) / (maxTicks - 1), steps);
     a.min = std::floor(lo / a.step + 1e-9) * a.step;
     a.max = std::ceil(hi / a.step - 1e-9) * a.step;
     // Rounding both ends out can need one tick more than asked; a coarser step then fits.
     while (std::lround((a.max - a.min) / a.step) + 1 > maxTicks) {
-        a.step = niceStep(a.step * 1.01);
+        a.step = niceStep(a.step * 1.01, steps);
         a.min = std::floor(lo / a.step + 1e-9) * a.step;
         a.max = std::ceil(hi / a.step - 1e-9) * a.step;
     }

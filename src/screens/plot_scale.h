@@ -19,6 +19,10 @@ struct AxisScale {
 // The scale over lo..hi (either may be NaN when there is no data: a 0..1 scale) with at most
 // maxTicks ticks. minSpan: the smallest span worth showing, e.g. a few counts of the reading, so a
 // steady signal sits mid-axis with distinct labels instead of "2.0 2.0 2.0".
-AxisScale NiceAxisScale(double lo, double hi, double minSpan, int maxTicks = 6);
+// Quarters (steps of 2.5 times a power of ten) need a decimal more than their power of ten: an
+// axis whose labels have little room takes 1, 2 or 5 only.
+enum class AxisSteps { WithQuarters, Short };
+AxisScale NiceAxisScale(double lo, double hi, double minSpan, int maxTicks = 6,
+                        AxisSteps steps = AxisSteps::WithQuarters);
 
 } // namespace zvr

@@ -388,8 +388,11 @@ void ResponsePlot::rescale() {
         // A steady reading still gets a few counts of its meter's resolution, so the ticks
         // differ and the line sits mid-axis.
         const double floorSpan = std::max(kMinSpans[i], 4 * ReadingResolution(shown[i]));
-        const AxisScale a = NiceAxisScale(std::isfinite(lo[i]) ? lo[i] : NAN,
-                                          std::isfinite(hi[i]) ? hi[i] : NAN, floorSpan, maxTicks);
+        // Four value axes share two fifths of the plot's width (the chart squeezes them beyond
+        // that and shortens their labels): no quarter steps and their extra decimal.
+        const AxisScale a =
+            NiceAxisScale(std::isfinite(lo[i]) ? lo[i] : NAN, std::isfinite(hi[i]) ? hi[i] : NAN,
+                          floorSpan, maxTicks, AxisSteps::Short);
         axes_[i]->setRange(a.min, a.max);
         axes_[i]->setTickCount(a.ticks);
         axes_[i]->setLabelFormat(a.labelFormat());

@@ -35,6 +35,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QGraphicsLayout>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -321,6 +322,11 @@ private:
     void checkChart(QChartView* view) {
         if (view->height() < ResponsePlot::kUsableHeight)
             problems << QStringLiteral("%1 is only %2 high").arg(nameOf(view)).arg(view->height());
+        // A new record changes the axes' labels and asks for a new layout, which the chart makes
+        // on its next turn of the event loop, before it paints: the labels are looked at as they
+        // will be drawn.
+        if (QGraphicsLayout* layout = view->chart()->layout())
+            layout->activate();
         for (QAbstractAxis* axis : view->chart()->axes())
             if (axis->isVisible() && axis->labelsVisible() && axis->labelsTruncated())
                 problems << QStringLiteral("%1: the labels of axis \"%2\" are shortened")
