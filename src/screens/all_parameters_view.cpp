@@ -7,6 +7,7 @@
 #include "program/program.h"
 #include "screens/control_gains_screen.h"
 #include "screens/system_configuration_screen.h"
+#include "screens/value_marks.h"
 #include "settings/field_table.h"
 #include "settings/input_validation.h"
 #include "settings/parameter_table_model.h"
@@ -55,10 +56,30 @@ private:
     QString text_;
 };
 
-// An editor opened and left without typing enters nothing.
+// An editor opened and left without typing enters nothing. A value the unit does not hold is
+// marked as the screens mark it.
 class ValueDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        switch (Held(index.data(ParameterTableModel::HeldRole).toInt())) {
+        case Held::NotInUnit:
+            option->backgroundBrush = kNotSentBase;
+            break;
+        case Held::NotRead:
+            option->palette.setColor(QPalette::Text, kNotReadText);
+            option->font.setItalic(true);
+            break;
+        case Held::Unit:
+        case Held::Unsaved:
+            break;
+        }
+    }
+
+public:
     void setModelData(QWidget* editor, QAbstractItemModel* model,
                       const QModelIndex& index) const override {
         if (auto* line = qobject_cast<QLineEdit*>(editor); line && !line->isModified())

@@ -5,6 +5,7 @@
 #include "common/rounding.h"
 #include "common/user_prompts.h"
 #include "program/program.h"
+#include "screens/value_marks.h"
 #include "settings/field_edit_adapter.h"
 #include "settings/field_table.h"
 
@@ -16,9 +17,6 @@
 namespace zvr {
 
 namespace {
-// The marks of values the unit does not hold: a typed entry not sent, or a value it never had.
-const QColor kNotSentBase(255, 230, 150);
-const QColor kNotReadText(105, 105, 105);
 
 const char* stateName(SettingsScreen::FieldState state) {
     switch (state) {
@@ -131,31 +129,32 @@ SettingsScreen::FieldState SettingsScreen::fieldState(int index) const {
         RoundHalfEvenToInt32(program_.validator.toNumber(edit->text()) * fi->scale);
     if (!typed || *typed != store.value(fi->group, fi->param))
         return FieldState::Entry;
-    switch (store.source(fi->group, fi->param)) {
-    case ValueSource::Entry:
+    switch (store.held(fi->group, fi->param)) {
+    case Held::Unit:
+        return FieldState::Unit;
+    case Held::Unsaved:
+        return FieldState::Unsaved;
+    case Held::NotInUnit:
         return FieldState::NotInUnit;
-    case ValueSource::Start:
+    case Held::NotRead:
         return FieldState::NotRead;
-    case ValueSource::Unit:
-        break;
     }
-    return store.isUnsaved(fi->group, fi->param) ? FieldState::Unsaved : FieldState::Unit;
+    return FieldState::Unit;
 }
 
 QString SettingsScreen::FieldStateText(FieldState state) {
     switch (state) {
     case FieldState::Unit:
-        return {};
+        return HeldText(Held::Unit);
     case FieldState::Unsaved:
-        return QStringLiteral("In the ZVR-100's working memory, not yet saved in it.");
+        return HeldText(Held::Unsaved);
     case FieldState::Entry:
         return QStringLiteral(
             "Not sent to the ZVR-100: Enter sends it, Esc puts the ZVR-100's value back.");
     case FieldState::NotInUnit:
-        return QStringLiteral("Not in the ZVR-100: typed while the link was closed, or taken "
-                              "from a file.");
+        return HeldText(Held::NotInUnit);
     case FieldState::NotRead:
-        return QStringLiteral("Not read from the ZVR-100.");
+        return HeldText(Held::NotRead);
     }
     return {};
 }

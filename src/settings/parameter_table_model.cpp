@@ -55,6 +55,11 @@ std::optional<double> ParameterTableModel::value(int row) const {
     return double(store_.value(p.group, p.param));
 }
 
+Held ParameterTableModel::held(int row) const {
+    const ParameterInfo& p = parameter(row);
+    return store_.held(p.group, p.param);
+}
+
 bool ParameterTableModel::isModified(int row) const {
     const ParameterInfo& p = parameter(row);
     const std::optional<double> v = value(row);
@@ -140,7 +145,8 @@ void ParameterTableModel::refresh() {
 }
 
 QString ParameterTableModel::signature(int row) const {
-    return valueText(row) + QLatin1Char('\t') + rangeText(parameter(row));
+    return valueText(row) + QLatin1Char('\t') + rangeText(parameter(row)) + QLatin1Char('\t') +
+           QString::number(int(held(row)));
 }
 
 int ParameterTableModel::decimals(const ParameterInfo& p) {
@@ -264,10 +270,18 @@ QVariant ParameterTableModel::data(const QModelIndex& index, int role) const {
     case Qt::EditRole:
     case EditTextRole:
         return editText(row);
-    case Qt::ToolTipRole:
-        return index.column() == ColRange && p.isOption() ? choicesText(p) : p.description;
+    case Qt::ToolTipRole: {
+        if (index.column() == ColRange && p.isOption())
+            return choicesText(p);
+        const QString state = index.column() == ColValue ? HeldText(held(row)) : QString();
+        if (state.isEmpty())
+            return p.description;
+        return p.description.isEmpty() ? state : state + QStringLiteral("\n\n") + p.description;
+    }
     case ModifiedRole:
         return isModified(row);
+    case HeldRole:
+        return int(held(row));
     default:
         return {};
     }

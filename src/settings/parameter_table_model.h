@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/parameter_catalogue.h"
+#include "settings/settings_store.h"
 
 #include <QAbstractTableModel>
 #include <QChar>
@@ -39,6 +40,7 @@ public:
         // The text an entry starts with: the value in general number format, or an option's text.
         EditTextRole = Qt::UserRole + 1,
         ModifiedRole, // bool
+        HeldRole,     // int(Held): how the value stands against the unit (Unit if not stored)
     };
     static inline const QString kModifiedMark = QStringLiteral("modified");
 
@@ -53,6 +55,9 @@ public:
     // a calibration value not read and a parameter only the unit holds.
     std::optional<double> value(int row) const;
     bool isModified(int row) const;
+    // How the row's value stands against the unit: the store's mark; Unit for the values the
+    // store does not hold (calibration values are shown only as the unit reported them).
+    Held held(int row) const;
     // Whether the person may enter a value: stored, neither fixed by the hardware nor computed.
     static bool isEditable(const ParameterInfo& p);
 

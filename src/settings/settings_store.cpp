@@ -85,6 +85,35 @@ ValueSource SettingsStore::source(int group, int param) const {
     return sources_[static_cast<size_t>(group - 1)][param - 1];
 }
 
+Held SettingsStore::held(int group, int param) const {
+    if (!contains(group, param))
+        return Held::Unit;
+    switch (source(group, param)) {
+    case ValueSource::Entry:
+        return Held::NotInUnit;
+    case ValueSource::Start:
+        return Held::NotRead;
+    case ValueSource::Unit:
+        break;
+    }
+    return isUnsaved(group, param) ? Held::Unsaved : Held::Unit;
+}
+
+QString HeldText(Held held) {
+    switch (held) {
+    case Held::Unit:
+        return {};
+    case Held::Unsaved:
+        return QStringLiteral("In the ZVR-100's working memory, not yet saved in it.");
+    case Held::NotInUnit:
+        return QStringLiteral("Not in the ZVR-100: typed while the link was closed, or taken "
+                              "from a file.");
+    case Held::NotRead:
+        return QStringLiteral("Not read from the ZVR-100.");
+    }
+    return {};
+}
+
 bool SettingsStore::isUnsaved(int group, int param) const {
     return contains(group, param) && unsaved_[static_cast<size_t>(group - 1)][param - 1];
 }

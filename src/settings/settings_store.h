@@ -3,6 +3,7 @@
 #include "settings/setting_groups.h"
 
 #include <QList>
+#include <QString>
 #include <QtGlobal>
 
 #include <array>
@@ -28,6 +29,17 @@ enum class ValueSource : quint8 {
     Unit,  // the unit gave it (a read) or took it (an echoed edit)
     Entry, // typed while the link was closed, or taken from a file: the unit does not hold it
 };
+
+// How a stored value stands against the unit, as every view of it marks it.
+enum class Held : quint8 {
+    Unit,      // the unit's value, saved in it as far as the program knows
+    Unsaved,   // the unit took it: in its working memory, not yet saved
+    NotInUnit, // typed while the link was closed, or taken from a file
+    NotRead,   // the program's starting value: the unit never gave it
+};
+
+// The line a view's tip starts with for a value held so; empty for the unit's own.
+QString HeldText(Held held);
 
 // The program's image of the unit's settings: one array of raw scaled integers per stored group
 // (1..8), parameter n at element n-1, plus the values derived from them, and for each value where
@@ -58,6 +70,8 @@ public:
     void setEntry(int group, int param, qint32 value);
 
     ValueSource source(int group, int param) const;
+    // The source and the unsaved mark together; Unit for what the store does not hold.
+    Held held(int group, int param) const;
     // True when the unit took the value since its last confirmed Save all.
     bool isUnsaved(int group, int param) const;
     int unsavedCount() const;

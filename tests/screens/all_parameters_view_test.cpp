@@ -6,7 +6,9 @@
 #include "program_fixture.h"
 #include "screens/all_parameters_view.h"
 #include "screens/control_gains_screen.h"
+#include "screens/value_marks.h"
 #include "scripted_prompts.h"
+#include "settings/parameter_catalogue.h"
 #include "settings/parameter_table_model.h"
 #include "settings/settings_store.h"
 #include "sim/simulated_unit.h"
@@ -16,7 +18,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QImage>
 #include <QLineEdit>
+#include <QPainter>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTest>
 
@@ -133,6 +138,51 @@ private slots:
         QCOMPARE(shown(GroupPrt, 12, Model::ColValue), QStringLiteral("110"));
         QCOMPARE(shown(GroupPrt, 12, Model::ColModified), Model::kModifiedMark);
         QCOMPARE(shownCodes(), QStringList{"prt 12"});
+    }
+
+    // Each value is marked as it stands against the unit, as the screens mark it: never read
+    // (grey italics), typed offline or from a file (amber), the unit's, taken and not yet saved.
+    void valuesMarkedAsTheUnitHoldsThem() {
+        makeProgram();
+        // A new program (the logon below) has a new view.
+        const auto cell = [this] {
+            const Model& t = view->table();
+            return t.index(t.rowOf(GroupPrt, 12), Model::ColValue);
+        };
+        const auto held = [&] { return Held(cell().data(Model::HeldRole).toInt()); };
+        const auto tip = [&] { return cell().data(Qt::ToolTipRole).toString(); };
+        // The colour the view paints the value cell's background with.
+        const auto painted = [&] {
+            QStyleOptionViewItem option;
+            option.initFrom(view->tableView());
+            const QModelIndex shownCell = view->rows().mapFromSource(cell());
+            QAbstractItemDelegate* delegate = view->tableView()->itemDelegateForIndex(shownCell);
+            QImage image(200, 30, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            option.rect = QRect(0, 0, 200, 30);
+            delegate->paint(&painter, option, shownCell);
+            return image.pixelColor(2, 2);
+        };
+        QCOMPARE(held(), Held::NotRead);
+        QVERIFY(tip().startsWith(HeldText(Held::NotRead)));
+        QVERIFY(tip().contains(ParameterCatalogue::at(GroupPrt, 12).description));
+
+        enter(GroupPrt, 12, QStringLiteral("110"));
+        QCOMPARE(held(), Held::NotInUnit);
+        QVERIFY(tip().startsWith(HeldText(Held::NotInUnit)));
+        QCOMPARE(painted(), kNotSentBase);
+
+        logOn();
+        view->table().refresh();
+        QCOMPARE(held(), Held::Unit);
+        QCOMPARE(tip(), ParameterCatalogue::at(GroupPrt, 12).description);
+        QVERIFY(painted() != kNotSentBase);
+
+        enter(GroupPrt, 12, QStringLiteral("115"));
+        QCOMPARE(unit->value(GroupPrt, 12), 115);
+        QCOMPARE(held(), Held::Unsaved);
+        QVERIFY(tip().startsWith(HeldText(Held::Unsaved)));
     }
 
     // Offline, an entry goes into the store: a screen field's parameter through its own check
