@@ -192,9 +192,15 @@ void SimulatedUnit::Impl::handleCommand(const QByteArray& text, Clock::time_poin
         f.rejectAll || std::any_of(f.reject.begin(), f.reject.end(), [&](const QString& start) {
             return command.startsWith(start, Qt::CaseInsensitive);
         });
+    const bool garbled = std::any_of(f.garble.begin(), f.garble.end(), [&](const QString& start) {
+        return command.startsWith(start, Qt::CaseInsensitive);
+    });
     QByteArray reply = f.noiseOnly ? kNoiseReply
                        : refused   ? text + "\r\n?\r\n>"
                                    : model.execute(text);
+    // The unit did what was asked; only its answer is spoilt.
+    if (garbled && !f.noiseOnly && !refused)
+        reply = text.left(text.indexOf('=') + 1) + f.garbledValue.toLatin1() + "\r\n>";
     if (f.dropPrompt && reply.endsWith('>'))
         reply.chop(1);
     if (f.garbage)

@@ -16,6 +16,10 @@ struct Faults {
     int pieceGapMs = 0;      // ...with this pause between them
     bool rejectAll = false;  // answer "?" to everything
     QStringList reject = {}; // answer "?" to the commands that start with one of these (any case)
+    // The commands that start with one of these (any case) are carried out, but echoed up to
+    // their "=" with garbledValue in place of the value: "Read cnt 8=" answered "Read cnt 8=1#00".
+    QStringList garble = {};
+    QString garbledValue = {};
     bool garbage = false;    // a few noise bytes before each reply
     bool noiseOnly = false;  // noise with a "?" in it, and a prompt, instead of every reply
     bool dropPrompt = false; // replies lack their final ">"

@@ -327,6 +327,11 @@ UnitReply SettingsTransfer::Edit(int group, int param, qint32 value, EditKind ki
         }
     } else {
         ++tally_.failed;
+        // Something came back, but not the echo: the unit may have taken the edit. (Silence is
+        // left to the rule of three silent commands, which a read would hasten.)
+        if (reply.outcome == UnitOutcome::NoEcho ||
+            (reply.outcome == UnitOutcome::NoAnswer && !reply.reply.isEmpty()))
+            readBackAfterLostAnswer(group, param, reply);
         if (reply.outcome != UnitOutcome::LinkClosed || state.isCommOpen())
             ShowRefusal(reply);
     }
@@ -336,6 +341,25 @@ UnitReply SettingsTransfer::Edit(int group, int param, qint32 value, EditKind ki
     if (reply.done() && reportEdits_)
         ReportOutcome(reply, group, param);
     return reply;
+}
+
+void SettingsTransfer::readBackAfterLostAnswer(int group, int param, UnitReply& edit) {
+    // The unit may have taken the edit and only its answer was lost: what it holds now is what
+    // the screens must show. Not once the link is given up on.
+    const LinkState& state = link_.state();
+    if (!state.isCommOpen() || state.timeoutCount() > 2)
+        return;
+    const UnitReply back = vocabulary_.read(group, param);
+    if (!back.done())
+        return;
+    const std::optional<qint32> held = RoundHalfEvenToInt32(*back.value);
+    if (!held)
+        return;
+    edit.readBack = *held;
+    if (store_.source(group, param) == ValueSource::Unit && store_.value(group, param) == *held)
+        return; // it kept what it had
+    // Something other than what the program knew: in its working memory, not known saved.
+    store_.setTaken(group, param, *held);
 }
 
 UnitReply SettingsTransfer::Operate(int group, int param, qint32 value) {

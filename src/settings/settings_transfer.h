@@ -118,6 +118,9 @@ public:
     VbBool AlarmActive;
 
 private:
+    // After an edit whose answer was lost or garbled: reads the setting back into the store and
+    // notes on the edit's reply what the unit holds.
+    void readBackAfterLostAnswer(int group, int param, UnitReply& edit);
     // ToNumber with the person's decimal separator.
     double toNumber(const QString& text) const;
     // One read command for the group's parameter; stores the value (divided by divisor first)

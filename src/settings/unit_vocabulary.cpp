@@ -57,6 +57,12 @@ const QString UnitVocabulary::kSaveAllCommand = QStringLiteral("Save all");
 const QString UnitVocabulary::kSaveAllReply = QStringLiteral("SAVE ALL");
 
 QString UnitReply::describe() const {
+    const QString text = describeOutcome();
+    return readBack ? text + QStringLiteral("; read back, the ZVR-100 holds %1").arg(*readBack)
+                    : text;
+}
+
+QString UnitReply::describeOutcome() const {
     switch (outcome) {
     case UnitOutcome::Done:
         return QStringLiteral("%1: done").arg(command);

@@ -38,6 +38,9 @@ struct [[nodiscard]] UnitReply {
     // NotSent: why, in words for the person ("outside the limits the ZVR-100 accepts (105 to
     // 120)").
     QString reason;
+    // An edit whose answer was lost or garbled: the value a read straight after found in the
+    // unit, which tells whether it took the edit after all. Nothing when that read failed too.
+    std::optional<qint32> readBack;
 
     bool done() const { return outcome == UnitOutcome::Done; }
     // The unit may still be there: it refused, or the program refused before sending.
@@ -48,6 +51,9 @@ struct [[nodiscard]] UnitReply {
     bool linkFailed() const { return !done() && !refused(); }
     // One line for the person: "Edit prt 12=130: the ZVR-100 refused it (?)".
     QString describe() const;
+
+private:
+    QString describeOutcome() const;
 };
 
 // What an edit is for, which decides what may be edited.

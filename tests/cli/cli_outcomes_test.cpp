@@ -193,6 +193,40 @@ private slots:
         }
     }
 
+    // A value that is not a number is a failed read: get prints nothing for it, read writes no
+    // file with it, and both end as a garbled reply does.
+    void garbledValueIsAFailedRead_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("value");
+        for (const char* command : {"get", "read"})
+            for (const char* value : {"y", "##z@", "1#00", "-", ""})
+                QTest::addRow("%s '%s'", command, value) << command << value;
+    }
+    void garbledValueIsAFailedRead() {
+        QFETCH(QString, command);
+        QFETCH(QString, value);
+        auto unit = test::startUnit();
+        QVERIFY(unit);
+        unit->setFaults(
+            sim::Faults{.garble = {QStringLiteral("Read cnt 8=")}, .garbledValue = value});
+        const QString file = dir.filePath(QStringLiteral("garbled.ds1"));
+        QFile::remove(file);
+        const QStringList args =
+            command == QLatin1String("get")
+                ? QStringList{QStringLiteral("get"), QStringLiteral("cnt"), QStringLiteral("8")}
+                : QStringList{QStringLiteral("read"), QStringLiteral("-o"), file};
+        const CliRun run =
+            test::runCli(QStringList{QStringLiteral("--port"), unit->devicePath()} + args);
+        QVERIFY(run.finished);
+        QVERIFY2(run.exitCode == 3, qPrintable(QStringLiteral("exit %1\n%2")
+                                                   .arg(run.exitCode)
+                                                   .arg(run.errLines.join(QLatin1Char('\n')))));
+        QVERIFY2(run.lastError().contains(QLatin1String("Read cnt 8=")),
+                 qPrintable(run.lastError()));
+        QCOMPARE(run.out, QByteArray());
+        QVERIFY(!QFile::exists(file));
+    }
+
     // meter -o onto an existing log: a run that fails before its first record leaves the log as
     // it was; a record of the wrong shape (a line missing) is not logged, and seven in a row end
     // the run as refused.

@@ -381,17 +381,30 @@ private slots:
 
     // Connected, a setting the logon could not read would go into the file as the program's own
     // value: the person is asked first, and No writes nothing.
+    // The logon's read of set 10 refused, or answered with a value that is no number: nothing
+    // is stored for it, and a file holding it is written only when the person says so.
     void savingWithUnreadSettingsAsksFirst_data() {
+        QTest::addColumn<QString>("garbled"); // the value the unit sends; null: it refuses
         QTest::addColumn<MsgAnswer>("answer");
-        QTest::newRow("no") << MsgAnswer::No;
-        QTest::newRow("yes") << MsgAnswer::Yes;
+        QTest::newRow("refused, no") << QString() << MsgAnswer::No;
+        QTest::newRow("refused, yes") << QString() << MsgAnswer::Yes;
+        for (const char* value : {"y", "##z@", "1#00", "-", ""})
+            QTest::addRow("garbled '%s', no", value) << QString::fromLatin1(value) << MsgAnswer::No;
     }
     void savingWithUnreadSettingsAsksFirst() {
+        QFETCH(QString, garbled);
         QFETCH(MsgAnswer, answer);
         sim::Faults faults;
-        faults.reject = {QStringLiteral("Read set 10=")};
+        if (garbled.isNull()) {
+            faults.reject = {QStringLiteral("Read set 10=")};
+        } else {
+            faults.garble = {QStringLiteral("Read set 10=")};
+            faults.garbledValue = garbled;
+        }
         logOn([&](sim::SimulatedUnit& u) { u.setFaults(faults); });
         unit->setFaults({});
+        QCOMPARE(program->store.source(GroupSet, 10), ValueSource::Start);
+        QVERIFY(program->store.value(GroupSet, 10) != 0);
         prompts.clear();
         const QString path = dir.filePath(QStringLiteral("unread.DS1"));
         QFile::remove(path);

@@ -28,7 +28,8 @@ namespace {
 
 using State = SettingsScreen::FieldState;
 
-enum class Ending { Accepted, Refused, NoAnswer, OutOfRange, LeftWithoutEnter, Escape };
+// Garbled: the unit takes the edit, but its answer comes back spoilt.
+enum class Ending { Accepted, Refused, NoAnswer, Garbled, OutOfRange, LeftWithoutEnter, Escape };
 
 const char* endingName(Ending e) {
     switch (e) {
@@ -38,6 +39,8 @@ const char* endingName(Ending e) {
         return "refused";
     case Ending::NoAnswer:
         return "no answer";
+    case Ending::Garbled:
+        return "answer garbled";
     case Ending::OutOfRange:
         return "out of range";
     case Ending::LeftWithoutEnter:
@@ -138,7 +141,9 @@ private slots:
         for (const FieldInfo& fi : fieldTable()) {
             if (!fi.isOnScreen() || !fi.isStored() || !fi.range)
                 continue;
-            for (Ending e : {Ending::Accepted, Ending::Refused, Ending::NoAnswer,
+            // A spoilt answer right after two silent exchanges would be the third failure in a
+            // row, which ends the conversation: it comes first.
+            for (Ending e : {Ending::Accepted, Ending::Garbled, Ending::Refused, Ending::NoAnswer,
                              Ending::OutOfRange, Ending::LeftWithoutEnter, Ending::Escape})
                 QTest::addRow("%s: %s", qPrintable(fi.name), endingName(e))
                     << fi.screen << fi.fieldNumber << int(e);
@@ -177,6 +182,10 @@ private slots:
             faults.reject = {editCommand};
         if (end == Ending::NoAnswer)
             faults.silent = true;
+        if (end == Ending::Garbled) {
+            faults.garble = {editCommand};
+            faults.garbledValue = QStringLiteral("#\x7f1");
+        }
         unit->setFaults(faults);
 
         switch (end) {
@@ -204,7 +213,7 @@ private slots:
         const qint32 after = program->store.value(fi.group, fi.param);
         const bool sent = !unit->commandTexts().filter(editCommand).isEmpty();
         QCOMPARE(sent, end == Ending::Accepted || end == Ending::Refused ||
-                           end == Ending::NoAnswer || after != before);
+                           end == Ending::NoAnswer || end == Ending::Garbled || after != before);
 
         switch (end) {
         case Ending::Accepted:
@@ -222,6 +231,19 @@ private slots:
             const QString text = prompts.texts().join(u'\n');
             const ParameterInfo* p = ParameterCatalogue::find(fi.group, fi.param);
             QVERIFY2(text.contains(p->name), qPrintable(text));
+            break;
+        }
+        case Ending::Garbled: {
+            // Read back: the field shows what the unit took (marked as not yet saved when it
+            // changed), and the message says what the unit holds.
+            QCOMPARE(after, unit->value(fi.group, fi.param));
+            QCOMPARE(shownRaw(fi), after);
+            if (after != before)
+                QCOMPARE(screen->fieldState(fi.index), State::Unsaved);
+            QVERIFY(screen->fieldState(fi.index) != State::Entry);
+            const QString text = prompts.texts().join(u'\n');
+            QVERIFY2(text.contains(QStringLiteral("read back, the ZVR-100 holds %1").arg(after)),
+                     qPrintable(text));
             break;
         }
         case Ending::OutOfRange:
