@@ -158,16 +158,13 @@ private:
     static int wallMs(double simSeconds) { return TimeScale::wallMs(int(simSeconds * 1000)); }
     double uniform(double lo, double hi) { return std::uniform_real_distribution(lo, hi)(rng_); }
     int uniformInt(int lo, int hi) { return std::uniform_int_distribution(lo, hi)(rng_); }
-    // Runs f from the event loop once nothing of the soak's own is blocking in a nested wait.
-    void later(double simSeconds, std::function<void()> f);
     bool linkOpen() const { return program_->linkState.isCommOpen(); }
 
     bool startUnit(std::unique_ptr<sim::SimulatedUnit>& unit);
     bool logOn();
-    void startPhase();
+    void supervise();
+    void stopPoll();
     void showPhaseScreen();
-    void stopPhase();
-    void onActivityEnded();
     void reconnect();
     void replaceHungUpUnit();
 
@@ -181,7 +178,8 @@ private:
     void edit();
     void progress();
     void finish();
-    int storeMismatches() const;
+    // Differences of the store from the unit; entries: those marked as not the unit's.
+    int storeMismatches(int* entries) const;
 
     SoakOptions options_;
     std::mt19937 rng_;
@@ -198,16 +196,19 @@ private:
     std::unique_ptr<AnalysisScreen> analysisScreen_;
 
     QTimer progressTimer_;
-    QTimer phaseTimer_;
+    QTimer superviseTimer_;
     QTimer stepTimer_;
     QTimer editTimer_;
     QTimer faultTimer_;
     QTimer faultEndTimer_;
 
     Phase phase_ = Phase::Metering;
-    bool stopping_ = false;  // the running phase was asked to end
-    bool finishing_ = false; // the soak's time is up
-    bool blocking_ = false;  // the soak itself is inside a call that waits (logon, screen reads)
+    double phaseEndsAt_ = 0;     // simulated seconds
+    double nextLogonAt_ = 0;     // after a failed logon, the next try
+    bool pollStarted_ = false;   // this phase's poll was started
+    bool stopRequested_ = false; // the running poll was asked to end
+    bool finishing_ = false;     // the soak's time is up
+    bool blocking_ = false; // the soak itself is inside a call that waits (logon, screen reads)
     bool stepUp_ = false;
     bool finished_ = false;
     int exitCode_ = 0;
@@ -239,16 +240,6 @@ private:
     };
     std::vector<RssSample> rssSamples_;
 };
-
-void Soak::later(double simSeconds, std::function<void()> f) {
-    QTimer::singleShot(wallMs(simSeconds), this, [this, simSeconds, f = std::move(f)]() mutable {
-        if (blocking_) {
-            later(std::max(simSeconds, 1.0), std::move(f));
-            return;
-        }
-        f();
-    });
-}
 
 bool Soak::startUnit(std::unique_ptr<sim::SimulatedUnit>& unit) {
     unit = std::make_unique<sim::SimulatedUnit>(unitOptions_);
@@ -298,8 +289,6 @@ int Soak::run() {
 
     connect(&program_->link, &CommandLink::exchangeEnded, this,
             [this](const QString&, ExchangeStatus status) { onExchange(status); });
-    connect(&program_->link, &CommandLink::activityEnded, this,
-            [this] { QTimer::singleShot(0, this, [this] { onActivityEnded(); }); });
     connect(&program_->link, &CommandLink::linkOpenChanged, this, [this](bool open) {
         if (!open && activeFault_ >= 0 && episodes_[size_t(activeFault_)].kind == FaultKind::HangUp)
             QTimer::singleShot(0, this, [this] { endFault(); });
@@ -323,8 +312,8 @@ int Soak::run() {
 
     connect(&progressTimer_, &QTimer::timeout, this, [this] { progress(); });
     progressTimer_.start(wallMs(kProgressSeconds));
-    phaseTimer_.setSingleShot(true);
-    connect(&phaseTimer_, &QTimer::timeout, this, [this] { stopPhase(); });
+    connect(&superviseTimer_, &QTimer::timeout, this, [this] { supervise(); });
+    superviseTimer_.start(wallMs(1));
     connect(&stepTimer_, &QTimer::timeout, this, [this] { step(); });
     connect(&editTimer_, &QTimer::timeout, this, [this] { edit(); });
     editTimer_.start(wallMs(kEditSeconds));
@@ -338,29 +327,74 @@ int Soak::run() {
         faultTimer_.stop();
         if (activeFault_ >= 0)
             endFault();
-        stopPhase();
     });
 
-    later(0, [this] { startPhase(); });
+    phaseEndsAt_ = kPhaseSeconds;
     return QCoreApplication::exec() == 0 ? exitCode_ : 1;
 }
 
-void Soak::startPhase() {
+// The one place that decides what runs next, once a simulated second: a logon when the link is
+// closed (once the fault is over, as a person would after seeing the message), the end of a
+// phase when its time is up, and the phase's poll again when it ended by itself.
+void Soak::supervise() {
+    if (blocking_ || finished_)
+        return;
+    const bool pollRunning = program_->link.ActivityRunning() || program_->link.ActivityPending();
+    const bool timeUp = finishing_ || simSeconds() >= phaseEndsAt_;
+    if (pollRunning) {
+        if (timeUp)
+            stopPoll();
+        return;
+    }
+    // Whatever else holds the line (a person's operation) finishes first.
+    if (program_->link.LineBusy())
+        return;
+    // Nothing polls: the menu caption goes back to "Enable" (a no-op when it already is).
+    if (program_->state.MeteringActive || stopRequested_) {
+        program_->state.MeteringActive = false;
+        program_->metering.ToggleMetering();
+    }
     if (finishing_) {
         finish();
         return;
     }
+    if (timeUp) {
+        phase_ = phase_ == Phase::Metering ? Phase::Capture : Phase::Metering;
+        phaseEndsAt_ = simSeconds() + kPhaseSeconds;
+        pollStarted_ = false;
+    }
+    stopRequested_ = false;
     if (!linkOpen()) {
-        reconnect();
+        if (activeFault_ < 0 && simSeconds() >= nextLogonAt_)
+            reconnect();
         return;
     }
-    stopping_ = false;
+    if (pollStarted_)
+        ++activityEnds_; // it ended by itself (data lost, link closed): start it again
+    pollStarted_ = true;
+    stepTimer_.stop();
     blocking_ = true;
     // A screen is shown as a person's operation: nothing else talks until its reads are over.
     program_->link.RunOperation([this] { showPhaseScreen(); });
     blocking_ = false;
-    if (!phaseTimer_.isActive())
-        phaseTimer_.start(wallMs(kPhaseSeconds));
+}
+
+// Asks the running poll to end; supervise() moves on once it has.
+void Soak::stopPoll() {
+    if (std::exchange(stopRequested_, true))
+        return;
+    stepTimer_.stop();
+    program_->state.MeteringActive = false;
+    if (linkOpen() && host_.tag == AnalysisScreen::kTag) {
+        // As a person would: back to nominal, then away from the screen.
+        program_->link.RunOperation([this] {
+            if (linkOpen())
+                analysisScreen_->PressRibbon(AvrTab, 0);
+            program_->state.ScreenNumber = 0;
+        });
+    } else {
+        program_->state.ScreenNumber = 0;
+    }
 }
 
 void Soak::showPhaseScreen() {
@@ -385,65 +419,14 @@ void Soak::showPhaseScreen() {
     }
 }
 
-// Asks the running poll to end; onActivityEnded moves on.
-void Soak::stopPhase() {
-    stopping_ = true;
-    stepTimer_.stop();
-    if (phase_ == Phase::Metering) {
-        program_->state.MeteringActive = false;
-    } else if (linkOpen()) {
-        // As a person would: back to nominal, then away from the screen.
-        program_->link.RunOperation([this] {
-            analysisScreen_->PressRibbon(AvrTab, 0);
-            program_->state.ScreenNumber = 0;
-        });
-    } else {
-        program_->state.ScreenNumber = 0;
-    }
-    if (!program_->link.ActivityRunning() && !program_->link.ActivityPending())
-        QTimer::singleShot(0, this, [this] { onActivityEnded(); });
-}
-
-void Soak::onActivityEnded() {
-    if (program_->link.ActivityRunning())
-        return;
-    if (phase_ == Phase::Metering) {
-        // The menu caption goes back to "Enable" (a no-op when the poll already did so).
-        program_->state.MeteringActive = false;
-        program_->metering.ToggleMetering();
-    }
-    if (stopping_) {
-        stopping_ = false;
-        phase_ = phase_ == Phase::Metering ? Phase::Capture : Phase::Metering;
-        phaseTimer_.stop();
-        later(0, [this] { startPhase(); });
-        return;
-    }
-    // The poll gave up by itself (data lost, link closed): start it again, after a logon when
-    // the link is closed.
-    ++activityEnds_;
-    stepTimer_.stop();
-    later(1, [this] { startPhase(); });
-}
-
 void Soak::reconnect() {
-    if (finishing_) {
-        finish();
-        return;
-    }
-    // Plugged back in once the fault is over, as a person would after seeing the message.
-    if (activeFault_ >= 0) {
-        later(5, [this] { reconnect(); });
-        return;
-    }
     if (unit_->isHungUp())
         replaceHungUpUnit();
     if (logOn()) {
         ++reconnects_;
-        later(0, [this] { startPhase(); });
     } else {
         ++failedLogons_;
-        later(20, [this] { reconnect(); });
+        nextLogonAt_ = simSeconds() + 20;
     }
 }
 
@@ -563,12 +546,12 @@ void Soak::onExchange(ExchangeStatus status) {
 
 // Fast capture: the AVR set-point steps up, and back to nominal a step later.
 void Soak::step() {
-    if (!linkOpen() || stopping_ || blocking_)
+    if (!linkOpen() || stopRequested_ || blocking_)
         return;
     stepUp_ = !stepUp_;
     ++steps_;
     program_->link.RunOperation([this, up = stepUp_] {
-        if (linkOpen() && !stopping_)
+        if (linkOpen() && !stopRequested_)
             analysisScreen_->PressRibbon(AvrTab, up ? 1 : 0);
     });
 }
@@ -593,6 +576,9 @@ void Soak::edit() {
         qint32(std::lround(uniform(std::max(p.min, f - span), std::min(p.max, f + span))));
     ++edits_;
     program_->link.RunOperation([this, &p, value] {
+        // Typed for the unit: when the link closed before its turn, the person does not type it.
+        if (!linkOpen())
+            return;
         const UnitReply reply = program_->transfer.Edit(p.group, p.param, value, EditKind::Entry);
         if (reply.done())
             ++editsDone_;
@@ -625,8 +611,9 @@ void Soak::progress() {
                         << Qt::endl;
 }
 
-int Soak::storeMismatches() const {
+int Soak::storeMismatches(int* entries) const {
     int n = 0;
+    *entries = 0;
     for (const ParameterInfo& p : ParameterCatalogue::all()) {
         if (!p.readAtLogon || p.group > kLastStoredGroup)
             continue;
@@ -636,11 +623,15 @@ int Soak::storeMismatches() const {
         const bool avrLimit = p.group == GroupSet && (p.param == 3 || p.param == 4);
         const qint32 expected = avrLimit ? RoundHalfEvenToInt32(unit / 10.0).value_or(0) : unit;
         const qint32 held = program_->store.value(p.group, p.param);
-        if (held != expected) {
-            ++n;
-            QTextStream(stderr) << "store differs: " << settingGroup(p.group).code << ' ' << p.param
-                                << " program " << held << " unit " << unit << '\n';
-        }
+        if (held == expected)
+            continue;
+        // A value marked as the person's entry is shown as not the unit's: a difference by
+        // design, counted on its own.
+        const bool entry = program_->store.held(p.group, p.param) == Held::NotInUnit;
+        ++(entry ? *entries : n);
+        QTextStream(stderr) << "store differs: " << settingGroup(p.group).code << ' ' << p.param
+                            << " program " << held << (entry ? " (marked entry)" : "") << " unit "
+                            << unit << '\n';
     }
     return n;
 }
@@ -655,7 +646,7 @@ void Soak::finish() {
     progressTimer_.stop();
     editTimer_.stop();
     stepTimer_.stop();
-    phaseTimer_.stop();
+    superviseTimer_.stop();
     int failedReported = 0;
     int recovered = 0;
     int accounted = 0;
@@ -692,7 +683,8 @@ void Soak::finish() {
         if (d > 0)
             growth = (n * sxy - sx * sy) / d;
     }
-    const int mismatches = storeMismatches();
+    int entries = 0;
+    const int mismatches = storeMismatches(&entries);
     print("soak-simulated-hours", simSeconds() / 3600);
     print("soak-wall-seconds", wall_.elapsed() / 1000.0, 1);
     print("soak-scale", options_.scale);
@@ -719,6 +711,7 @@ void Soak::finish() {
     print("soak-edits-done", editsDone_, 0);
     print("soak-messages", prompts_.messages, 0);
     print("soak-store-mismatches", mismatches, 0);
+    print("soak-store-marked-entries", entries, 0);
     std::array<int, kFaultKinds> byKind{};
     for (const Episode& e : episodes_)
         ++byKind[size_t(e.kind)];
@@ -726,7 +719,7 @@ void Soak::finish() {
     err << "faults by kind:";
     for (int k = 0; k < kFaultKinds; ++k)
         err << ' ' << faultName(FaultKind(k)) << ' ' << byKind[size_t(k)];
-    err << Qt::endl;
+    err << '\n';
     for (const Episode& e : episodes_) {
         if (!e.failed && !e.recovered)
             QTextStream(stderr) << "fault not reported nor recovered: " << faultName(e.kind)
