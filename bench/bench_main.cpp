@@ -1,5 +1,8 @@
 // zvr100-bench: runs the program's own link logic against the simulated unit in a child
-// process with wire pacing, and prints one "name: value" line per figure.
+// process with wire pacing, and prints one "name: value" line per figure. The soak runs the unit
+// in-process instead (soak_run.cpp).
+
+#include "soak_run.h"
 
 #include "common/shell_host.h"
 #include "common/user_prompts.h"
@@ -343,7 +346,7 @@ bool needsWidgets(int argc, char** argv) {
             continue;
         }
         named = true;
-        if (arg == "metering")
+        if (arg == "metering" || arg == "soak")
             return true;
     }
     return !named;
@@ -376,15 +379,51 @@ int main(int argc, char** argv) {
     parser.setApplicationDescription(
         QStringLiteral("Measures the link against the simulated unit (zvr100-sim, started as a "
                        "child process from this program's folder).\nNo argument runs every "
-                       "figure; a name runs one: read-all, wait, metering, step-capture."));
+                       "figure; a name runs one: read-all, wait, metering, step-capture.\n"
+                       "soak runs hours of simulated use against a misbehaving unit (only when "
+                       "named)."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("name"),
-                                 QStringLiteral("read-all, wait, metering or step-capture"),
+                                 QStringLiteral("read-all, wait, metering, step-capture or soak"),
                                  QStringLiteral("[name]"));
+    const QCommandLineOption hoursOption(QStringLiteral("hours"),
+                                         QStringLiteral("soak: simulated hours (default 8)."),
+                                         QStringLiteral("N"), QStringLiteral("8"));
+    const QCommandLineOption scaleOption(
+        QStringLiteral("scale"),
+        QStringLiteral("soak: wall seconds per simulated second, 0.001 to 1 (default %1).")
+            .arg(bench::SoakOptions::kDefaultScale),
+        QStringLiteral("F"), QString::number(bench::SoakOptions::kDefaultScale));
+    const QCommandLineOption seedOption(
+        QStringLiteral("seed"),
+        QStringLiteral("soak: seed of the random faults (default %1).")
+            .arg(bench::SoakOptions{}.seed),
+        QStringLiteral("S"), QString::number(bench::SoakOptions{}.seed));
+    parser.addOptions({hoursOption, scaleOption, seedOption});
     parser.process(*app);
 
     const QStringList names = parser.positionalArguments();
+    if (names.contains(QStringLiteral("soak"))) {
+        bench::SoakOptions options;
+        bool hoursOk = false;
+        bool scaleOk = false;
+        bool seedOk = false;
+        options.hours = parser.value(hoursOption).toDouble(&hoursOk);
+        options.scale = parser.value(scaleOption).toDouble(&scaleOk);
+        options.seed = parser.value(seedOption).toUInt(&seedOk);
+        if (!hoursOk || !(options.hours > 0) || !scaleOk || !(options.scale >= 0.001) ||
+            !(options.scale <= 1) || !seedOk) {
+            QTextStream(stderr) << "soak needs --hours > 0, --scale from 0.001 to 1 and a "
+                                   "whole --seed\n";
+            return 2;
+        }
+        if (names.size() > 1) {
+            QTextStream(stderr) << "soak runs on its own\n";
+            return 2;
+        }
+        return bench::RunSoak(options);
+    }
     int rc = 0;
     for (const auto& [name, run] : benches) {
         if (!names.isEmpty() && !names.contains(name))

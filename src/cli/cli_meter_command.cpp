@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTextStream>
 
 #include <utility>
 
@@ -181,12 +182,35 @@ void PollMeteringRows(CliSession& s) {
             }
         });
 
+    // A silent unit keeps the poll waiting out its designed time-outs, record after record: one
+    // line says so at the start of each silent spell, and an answer of any kind ends the spell.
+    bool toldSilent = false;
+    const QMetaObject::Connection silence = QObject::connect(
+        &p.link, &CommandLink::exchangeEnded, &interrupt,
+        [&](const QString&, ExchangeStatus status) {
+            if (status == ExchangeStatus::LinkClosed)
+                return;
+            if (status != ExchangeStatus::NoAnswer) {
+                toldSilent = false;
+                return;
+            }
+            if (std::exchange(toldSilent, true))
+                return;
+            s.prompts().clearProgressLine();
+            QTextStream err(stderr);
+            err << QStringLiteral("No answer from the ZVR-100; still trying (record %1)...")
+                       .arg(p.state.PollCount)
+                << '\n';
+            err.flush();
+        });
+
     // Metering > Enable Metering: the poll runs until it is told to stop or the link ends.
     p.state.MeteringActive = true;
     p.metering.ToggleMetering();
     p.link.RunActivity();
     QObject::disconnect(printer);
     QObject::disconnect(watcher);
+    QObject::disconnect(silence);
 
     if (!p.linkState.isCommOpen())
         s.outcome().fail(ExitLinkFailure, QStringLiteral("metering stopped: the link was lost"));

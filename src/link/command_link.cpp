@@ -41,12 +41,16 @@ CommandLink::CommandLink(SerialPort& port, LinkState& state, UserPrompts& prompt
 
 ExchangeResult CommandLink::Transact(const QString& command, const QString& expectedPrompt,
                                      int timeoutMs) {
-    return exchange(command, expectedPrompt, timeoutMs, EndRule::Command);
+    ExchangeResult result = exchange(command, expectedPrompt, timeoutMs, EndRule::Command);
+    emit exchangeEnded(command, result.status);
+    return result;
 }
 
 ExchangeResult CommandLink::TransactMetering(const QString& command, const QString& expectedPrompt,
                                              int timeoutMs) {
-    return exchange(command, expectedPrompt, timeoutMs, EndRule::Metering);
+    ExchangeResult result = exchange(command, expectedPrompt, timeoutMs, EndRule::Metering);
+    emit exchangeEnded(command, result.status);
+    return result;
 }
 
 QString CommandLink::SendCommand(const QString& command, const QString& expectedPrompt,

@@ -185,6 +185,9 @@ signals:
     void sequenceRunningChanged(bool running);
     // A poll loop returned.
     void activityEnded();
+    // A command's exchange ended, and how (watchers such as the soak benchmark; no caller of an
+    // exchange relies on it).
+    void exchangeEnded(const QString& command, zvr::ExchangeStatus status);
     // Nothing holds the line any more: the person's operation or the sequence that held it is
     // over, and with it every change it made to the settings store.
     void lineReleased();

@@ -14,6 +14,8 @@
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -110,6 +112,50 @@ private slots:
             QCOMPARE(o.value(u"Power factor"_s).toDouble(), 0.8);
             QCOMPARE(o.size(), int(trendChannels().size()) + 1);
         }
+    }
+
+    // A unit that falls silent for two records and then answers again: standard error says so
+    // once for the whole spell, and standard output holds the same rows as a run without it.
+    void silentSpellIsToldOnce() {
+        const auto readings = [](const QByteArray& out) {
+            QStringList rows;
+            for (const QString& line : QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts))
+                rows << line.section(u',', 1); // without the time
+            return rows;
+        };
+        const QStringList args = {QStringLiteral("meter"), QStringLiteral("--csv"),
+                                  QStringLiteral("--count"), QStringLiteral("3")};
+        auto quiet = test::startUnit();
+        QVERIFY(quiet);
+        quiet->setMeteringRecord(kRecord);
+        const CliRun clean =
+            runCli(QStringList{QStringLiteral("--port"), quiet->devicePath()} + args);
+        QCOMPARE(clean.exitCode, 0);
+
+        auto unit = test::startUnit();
+        QVERIFY(unit);
+        unit->setMeteringRecord(kRecord);
+        sim::SimulatedUnit* u = unit.get();
+        // The hook runs on the unit's thread, before the reply: records 2 and 3 go unanswered.
+        auto records = std::make_shared<std::atomic_int>(0);
+        unit->setCommandHook([u, records](const sim::LogEntry& e) {
+            if (e.text != QLatin1String("PCMT"))
+                return;
+            const int n = ++*records;
+            if (n == 2 || n == 4) {
+                sim::Faults faults;
+                faults.silent = n == 2;
+                u->setFaults(faults);
+            }
+        });
+        const CliRun run = runCli(QStringList{QStringLiteral("--port"), unit->devicePath()} + args);
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitCode, 0);
+        const QStringList told = run.errLines.filter(QStringLiteral("No answer from the ZVR-100"));
+        QCOMPARE(told, QStringList{QStringLiteral(
+                           "No answer from the ZVR-100; still trying (record 2)...")});
+        QCOMPARE(readings(run.out), readings(clean.out));
+        QCOMPARE(readings(run.out).size(), 4); // the header and three rows
     }
 
     // Ctrl-C ends an endless run cleanly: done, one header, and no half row.
