@@ -2,6 +2,7 @@
 // process with wire pacing, and prints one "name: value" line per figure. The soak runs the unit
 // in-process instead (soak_run.cpp).
 
+#include "bench_host.h"
 #include "soak_run.h"
 
 #include "common/shell_host.h"
@@ -176,23 +177,6 @@ int benchWait() {
     print("wait-cpu-percent", 100.0 * cpu / seconds);
     return reply == CommandLink::kTimeout ? 0 : 1;
 }
-
-// The screens as the metering poll needs them: the metering screen is the one shown.
-class BenchHost : public ShellHost {
-public:
-    void ShowPasswordForm() override {}
-    void ShowPortForm() override {}
-    void UnloadPortForm() override {}
-    void ShowNewVersionForm() override {}
-    void ShowChangePasswordForm() override {}
-    void ShowScreen(int n) override { tag = n; }
-    int ActiveScreenTag() const override { return tag; }
-    void ShowActiveScreen() override {}
-    void HideActiveScreen() override {}
-    void ShowScreenValues(int) override {}
-    void ShowStoreValues(int) override {}
-    int tag = MeteringScreen::kTag;
-};
 
 // The metering poll against the paced unit, with the trend page on screen: mean cycle time,
 // its ratio to the pause plus the wire time of the cycle's five exchanges, and CPU use.

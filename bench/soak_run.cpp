@@ -3,6 +3,7 @@
 
 #include "soak_run.h"
 
+#include "bench_host.h"
 #include "common/rounding.h"
 #include "common/shell_host.h"
 #include "common/time_scale.h"
@@ -88,26 +89,6 @@ public:
     QString lastMessage;
 };
 
-// The window side as the logon and the screens need it: the password and port forms answer at
-// once, and the screen shown is the one the soak says.
-class SoakHost : public ShellHost {
-public:
-    std::function<void()> passwordForm;
-    std::function<void()> portForm;
-    void ShowPasswordForm() override { passwordForm(); }
-    void ShowPortForm() override { portForm(); }
-    void UnloadPortForm() override {}
-    void ShowNewVersionForm() override {}
-    void ShowChangePasswordForm() override {}
-    void ShowScreen(int n) override { tag = n; }
-    int ActiveScreenTag() const override { return tag; }
-    void ShowActiveScreen() override {}
-    void HideActiveScreen() override {}
-    void ShowScreenValues(int) override {}
-    void ShowStoreValues(int) override {}
-    int tag = MeteringScreen::kTag;
-};
-
 enum class FaultKind { Silence, Reject, Noise, Garbage, Split, DropPrompt, Latency, HangUp };
 constexpr int kFaultKinds = 8;
 
@@ -190,7 +171,7 @@ private:
     std::unique_ptr<sim::SimulatedUnit> unit_;
     QtSerialPort port_;
     SoakPrompts prompts_;
-    SoakHost host_;
+    BenchHost host_;
     std::unique_ptr<Program> program_;
     std::unique_ptr<MeteringScreen> meteringScreen_;
     std::unique_ptr<AnalysisScreen> analysisScreen_;
