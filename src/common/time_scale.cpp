@@ -1,6 +1,7 @@
 #include "common/time_scale.h"
 
 #include <QByteArray>
+#include <QtGlobal>
 
 #include <algorithm>
 #include <atomic>
@@ -38,10 +39,19 @@ int wallMs(int designedMs, double scale) {
     return std::max(1, static_cast<int>(std::lround(designedMs * scale)));
 }
 
+int timeoutFloorMs() {
+    static const int floor = [] {
+        bool ok = false;
+        const int ms = qEnvironmentVariableIntValue(kFloorVariable, &ok);
+        return ok && ms >= 1 && ms <= 10000 ? ms : kDefaultTimeoutFloorMs;
+    }();
+    return floor;
+}
+
 int timeoutMs(int designedMs, double scale) {
     if (designedMs <= 0 || scale >= 1.0)
         return std::max(0, designedMs);
-    return std::max(wallMs(designedMs, scale), kTimeoutFloorMs);
+    return std::max(wallMs(designedMs, scale), timeoutFloorMs());
 }
 
 std::chrono::nanoseconds wall(std::chrono::nanoseconds designed) {

@@ -14,11 +14,15 @@ namespace zvr::TimeScale {
 // run in the same proportions, only sooner; a child process inherits it with the environment.
 inline constexpr char kVariable[] = "ZVR_TIME_SCALE";
 
-// Under a scale no time-out, nor a wait for an answer not yet heard, is shorter than this many
+// Under a scale no time-out, nor a wait for an answer not yet heard, is shorter than a floor of
 // wall ms: a reply's genuine travel through a pseudo-terminal on a busy machine (two loaded
 // cores, a sanitizer build) does not shrink with the scale. A test that wants a reply to come
-// too late makes it later than this too.
-inline constexpr int kTimeoutFloorMs = 250;
+// too late makes it later than the floor too. The floor is kDefaultTimeoutFloorMs unless
+// ZVR_TIMEOUT_FLOOR_MS says otherwise (the sanitizer builds' tests, which run several times
+// slower, widen it); it means nothing at scale 1.
+inline constexpr int kDefaultTimeoutFloorMs = 250;
+inline constexpr char kFloorVariable[] = "ZVR_TIMEOUT_FLOOR_MS";
+int timeoutFloorMs();
 
 // Wall seconds per designed second, read once from ZVR_TIME_SCALE: from 0.001 to 1; unset or
 // anything else is 1.
@@ -35,7 +39,7 @@ int wallMs(int designedMs, double scale);
 inline int wallMs(int designedMs) {
     return wallMs(designedMs, factor());
 }
-// A designed time-out on the wall clock: scaled, but under a scale never below kTimeoutFloorMs.
+// A designed time-out on the wall clock: scaled, but under a scale never below timeoutFloorMs().
 int timeoutMs(int designedMs, double scale);
 inline int timeoutMs(int designedMs) {
     return timeoutMs(designedMs, factor());

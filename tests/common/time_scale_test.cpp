@@ -9,6 +9,10 @@
 
 using namespace zvr;
 
+// An expected time-out that is the floor: 250 ms, or what ZVR_TIMEOUT_FLOOR_MS sets (the
+// sanitizer builds' tests widen it).
+constexpr int kFloor = -1;
+
 class TimeScaleTest : public QObject {
     Q_OBJECT
 private slots:
@@ -40,13 +44,13 @@ private slots:
         QTest::newRow("real time: a short time-out") << 50 << 1.0 << 50 << 50;
         QTest::newRow("real time: the default time-out") << 2500 << 1.0 << 2500 << 2500;
         QTest::newRow("nothing stays nothing") << 0 << 0.1 << 0 << 0;
-        QTest::newRow("a short pause stays a pause") << 5 << 0.1 << 1 << 250;
-        QTest::newRow("scaled cycle") << 600 << 0.1 << 60 << 250;
-        QTest::newRow("scaled default time-out, at the floor") << 2500 << 0.1 << 250 << 250;
+        QTest::newRow("a short pause stays a pause") << 5 << 0.1 << 1 << kFloor;
+        QTest::newRow("scaled cycle") << 600 << 0.1 << 60 << kFloor;
+        QTest::newRow("scaled default time-out, at the floor") << 2500 << 0.1 << 250 << kFloor;
         QTest::newRow("long time-out scaled") << 5000 << 0.1 << 500 << 500;
-        QTest::newRow("short time-out held at the floor") << 50 << 0.1 << 5 << 250;
+        QTest::newRow("short time-out held at the floor") << 50 << 0.1 << 5 << kFloor;
         QTest::newRow("other scale") << 2500 << 0.2 << 500 << 500;
-        QTest::newRow("other scale, floored") << 400 << 0.2 << 80 << 250;
+        QTest::newRow("other scale, floored") << 400 << 0.2 << 80 << kFloor;
     }
     void onTheWallClock() {
         QFETCH(int, designed);
@@ -54,7 +58,8 @@ private slots:
         QFETCH(int, wait);
         QFETCH(int, timeout);
         QCOMPARE(TimeScale::wallMs(designed, scale), wait);
-        QCOMPARE(TimeScale::timeoutMs(designed, scale), timeout);
+        QCOMPARE(TimeScale::timeoutMs(designed, scale),
+                 timeout == kFloor ? TimeScale::timeoutFloorMs() : timeout);
     }
 };
 

@@ -130,7 +130,8 @@ private slots:
         screen->Activate();
         unit->clearLog();
         enter(index, typed);
-        QCOMPARE(unit->commandTexts(), (QStringList{edit, read}));
+        QVERIFY2(unit->commandTexts() == (QStringList{edit, read}),
+                 qPrintable(unit->commandTexts().join(QStringLiteral(" | "))));
         QCOMPARE(field(index)->text(), shown);
         QVERIFY(prompts.messages.isEmpty());
         QCOMPARE(program->state.FieldIndex, qint16(index));

@@ -2,7 +2,7 @@
 // T'do is 7 s runs with gains designed for 3 s; a step, Identify, Design for this machine, the
 // gains sent with the person's Yes, and a second step that answers as the new design predicts.
 // The plant and the acquisition's clock run on the same designed time: some fifteen seconds of
-// it, at half speed (see kTimeScale).
+// it, in real time (see kTimeScale).
 
 #include "app/main_window.h"
 #include "common/time_scale.h"
@@ -41,9 +41,10 @@ constexpr double kRecordSeconds = 6.0;
 // A 5 % step: 60 counts of the meter, so its 2 % settling band is wider than one count.
 constexpr double kStepPercent = 5.0;
 // The time constants are read off the records' time stamps, taken as each reply is handled: a
-// busy machine's late wake-ups would become tenths of a designed second at the suite's scale.
-// At half the designed time they stay a small part of T'do.
-constexpr double kTimeScale = 0.5;
+// busy machine's late wake-ups would become tenths of a designed second at the suite's scale,
+// and under the sanitizers beside another test program they left as few as three records on the
+// rise. In designed time they stay a small part of T'do.
+constexpr double kTimeScale = 1.0;
 
 qint32 hundredths(double v) {
     return static_cast<qint32>(std::lround(v * 100.0));

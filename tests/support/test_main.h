@@ -27,5 +27,7 @@ void isolateUserFolders();
 // The designed durations run at kTestTimeScale unless ZVR_TIME_SCALE says otherwise (1 runs them
 // in real time); the child processes a test starts inherit it. Also before anything reads it.
 inline constexpr char kTestTimeScale[] = "0.1";
+// The time-out floor of the tests built with the sanitizers (ZVR_TIMEOUT_FLOOR_MS).
+inline constexpr int kSanitizedTimeoutFloorMs = 500;
 void useTestTimeScale();
 } // namespace zvr::test

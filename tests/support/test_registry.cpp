@@ -36,6 +36,19 @@ void isolateUserFolders() {
 void useTestTimeScale() {
     if (!qEnvironmentVariableIsSet(TimeScale::kVariable))
         qputenv(TimeScale::kVariable, kTestTimeScale);
+#if defined(__SANITIZE_ADDRESS__)
+#define ZVR_TESTS_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZVR_TESTS_SANITIZED 1
+#endif
+#endif
+#ifdef ZVR_TESTS_SANITIZED
+    // Everything runs several times slower under the sanitizers: a reply that a loaded machine
+    // delivers late must not read as silence.
+    if (!qEnvironmentVariableIsSet(TimeScale::kFloorVariable))
+        qputenv(TimeScale::kFloorVariable, QByteArray::number(kSanitizedTimeoutFloorMs));
+#endif
 }
 
 int runRegisteredTests(int argc, char** argv) {
