@@ -33,6 +33,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace zvr::bench {
 namespace {
 
@@ -64,6 +68,17 @@ double statusMb(const QByteArray& key) {
             return line.mid(key.size() + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
     }
     return 0;
+}
+
+// What the heap holds for the program in MB (less than the RSS by what the allocator keeps free
+// but has not given back); 0 where the C library does not say.
+double heapInUseMb() {
+#if defined(__GLIBC__)
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+#else
+    return 0;
+#endif
 }
 
 // Nobody answers: every question gets its first answer, every message is counted.
@@ -580,7 +595,7 @@ void Soak::progress() {
         reported += e.failed > 0 || e.recovered;
     QTextStream(stderr) << QStringLiteral("soak: %1 h simulated, %2 s wall, rss %3 MB, faults "
                                           "%4 (%5 reported or recovered), exchanges %6, trend %7, "
-                                          "step log %8")
+                                          "step log %8, heap in use %9 MB")
                                .arg(hours, 0, 'f', 2)
                                .arg(wall_.elapsed() / 1000.0, 0, 'f', 0)
                                .arg(rss, 0, 'f', 1)
@@ -589,6 +604,7 @@ void Soak::progress() {
                                .arg(exchanges_)
                                .arg(lastTrendSize_)
                                .arg(stepLog)
+                               .arg(heapInUseMb(), 0, 'f', 1)
                         << Qt::endl;
 }
 

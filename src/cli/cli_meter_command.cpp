@@ -120,6 +120,10 @@ void PollMeteringRows(CliSession& s) {
         }
     }
 
+    // Each record is printed as it comes: the trends keep only the newest (its time), not the
+    // windows' two hours.
+    p.metering.trends().setCapacity(1);
+
     int rows = 0;
     int pollsWithoutRecord = 0;
     bool recordThisPoll = false;

@@ -22,7 +22,12 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace zvr {
 
@@ -131,6 +136,12 @@ ResponsePlot::ResponsePlot(StepResponseLog& log, UserPrompts& prompts, QWidget* 
         log_.clear();
         setModelOverlay({});
         refresh();
+        std::vector<double>().swap(spacing_);
+#if defined(__GLIBC__)
+        // A long capture's records and points go back to the system, not only to the heap's
+        // free lists.
+        malloc_trim(0);
+#endif
     });
 
     // The commands beside the plot, in a narrow column (the check box's caption on two lines) so
@@ -272,40 +283,86 @@ void ResponsePlot::refresh() {
     // A pause of more than a few usual spacings (the screen was left, the line was busy) or a
     // reading that was left out breaks the line: nothing is drawn where nothing was measured.
     // The short pause a step's own command makes does not.
-    std::vector<double> spacing;
-    spacing.reserve(samples.size());
+    spacing_.clear();
     for (size_t k = 1; k < samples.size(); ++k)
-        spacing.push_back(samples[k].time - samples[k - 1].time);
+        spacing_.push_back(samples[k].time - samples[k - 1].time);
     double gap = INFINITY;
-    if (!spacing.empty()) {
-        std::nth_element(spacing.begin(), spacing.begin() + std::ptrdiff_t(spacing.size() / 2),
-                         spacing.end());
-        gap = std::max(kGapPeriods * spacing[spacing.size() / 2], kStepPauseSeconds);
+    if (!spacing_.empty()) {
+        std::nth_element(spacing_.begin(), spacing_.begin() + std::ptrdiff_t(spacing_.size() / 2),
+                         spacing_.end());
+        gap = std::max(kGapPeriods * spacing_[spacing_.size() / 2], kStepPauseSeconds);
     }
+    // A long capture holds far more records than the plot has pixels: each slice of the time
+    // axis then draws its first, lowest, highest and last reading, in their order, so the line
+    // looks as it would with every record and no peak is lost, and the chart holds a few
+    // thousand points, not a second copy of every record.
+    const double first = samples.empty() ? 0.0 : samples.front().time;
+    const double slice = samples.size() > size_t(kMaxDrawnPoints)
+                             ? (samples.back().time - first) / (kMaxDrawnPoints / 4)
+                             : 0.0;
     const auto& marks = log_.steps();
     for (int i = 0; i < 4; ++i) {
         QList<QList<QPointF>> runs(1);
+        // The records of the slice being gathered.
+        struct Slice {
+            long long index = -1;
+            int count = 0;
+            std::array<QPointF, 4> points; // first, lowest, highest, last
+        } pending;
+        const auto flush = [&] {
+            if (pending.count == 0)
+                return;
+            std::array<QPointF, 4> p = pending.points;
+            std::sort(p.begin(), p.end(),
+                      [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
+            for (size_t j = 0; j < p.size(); ++j)
+                if (j == 0 || p[j].x() != p[j - 1].x())
+                    runs.back().append(p[j]);
+            pending.count = 0;
+        };
+        const auto breakRun = [&] {
+            flush();
+            if (!runs.back().isEmpty())
+                runs.append(QList<QPointF>());
+        };
         double last = NAN;
         size_t k = 0; // the next step mark
+        long long n = 0;
         for (const StepSample& s : samples) {
+            ++n;
             // Nothing was measured while a step's command went out: a straight line across that
             // pause would show the response starting before the step.
             bool stepped = false;
             for (; k < marks.size() && marks[k].time <= s.time; ++k)
                 stepped = stepped || (std::isfinite(last) && marks[k].time > last);
-            if (stepped && !runs.back().isEmpty())
-                runs.append(QList<QPointF>());
+            if (stepped)
+                breakRun();
             const double v = pick(s, i);
             if (!std::isfinite(v)) {
-                if (!runs.back().isEmpty())
-                    runs.append(QList<QPointF>());
+                breakRun();
                 continue;
             }
-            if (std::isfinite(last) && s.time - last > gap && !runs.back().isEmpty())
-                runs.append(QList<QPointF>());
-            runs.back().append({s.time - t0, v});
+            if (std::isfinite(last) && s.time - last > gap)
+                breakRun();
+            const QPointF point(s.time - t0, v);
+            const long long index =
+                slice > 0 ? static_cast<long long>(std::floor((s.time - first) / slice)) : n;
+            if (pending.count > 0 && index != pending.index)
+                flush();
+            if (pending.count == 0) {
+                pending.index = index;
+                pending.points.fill(point);
+            } else {
+                if (v < pending.points[1].y())
+                    pending.points[1] = point;
+                if (v > pending.points[2].y())
+                    pending.points[2] = point;
+                pending.points[3] = point;
+            }
+            ++pending.count;
             last = s.time;
         }
+        flush();
         if (runs.size() > 1 && runs.back().isEmpty())
             runs.removeLast();
         QList<QLineSeries*>& list = series_[static_cast<size_t>(i)];
@@ -356,7 +413,10 @@ void ResponsePlot::rescale() {
         to = std::max(to, m.time - origin);
     if (fromStep_->isChecked() && !log_.steps().empty())
         from = std::max(from, -std::max(2.0, 0.1 * to));
-    for (const StepSample& s : log_.samples()) {
+    // The meter's resolution is read off the newest readings shown: a few thousand tell it.
+    const auto& samples = log_.samples();
+    for (auto it = samples.rbegin(); it != samples.rend(); ++it) {
+        const StepSample& s = *it;
         if (s.time - origin < from)
             continue;
         for (size_t i = 0; i < 4; ++i) {
@@ -364,7 +424,8 @@ void ResponsePlot::rescale() {
             if (std::isfinite(v)) {
                 lo[i] = std::min(lo[i], v);
                 hi[i] = std::max(hi[i], v);
-                shown[i].emplace_back(s.time, v);
+                if (shown[i].size() < size_t(kMaxDrawnPoints))
+                    shown[i].emplace_back(s.time, v);
             }
         }
     }

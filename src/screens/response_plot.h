@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QWidget>
 
+#include <vector>
+
 class QChart;
 class QChartView;
 class QCheckBox;
@@ -27,6 +29,8 @@ class ResponsePlot : public QWidget {
 public:
     // The least height that still shows a response: curves, the value axes and the time axis.
     static constexpr int kUsableHeight = 100;
+    // The most points a quantity's line is drawn with: four for every pixel of a wide plot.
+    static constexpr int kMaxDrawnPoints = 4000;
 
     ResponsePlot(StepResponseLog& log, UserPrompts& prompts, QWidget* parent = nullptr);
 
@@ -87,6 +91,7 @@ private:
     QScatterSeries* steps_ = nullptr;
     QLineSeries* model_ = nullptr;     // made when first needed
     std::vector<QPointF> modelPoints_; // in the records' own time
+    std::vector<double> spacing_;      // the records' spacings, kept between redraws
 };
 
 } // namespace zvr

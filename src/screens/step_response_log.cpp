@@ -20,8 +20,8 @@ void StepResponseLog::addStep(double time, double target) {
 }
 
 void StepResponseLog::clear() {
-    samples_.clear();
-    steps_.clear();
+    std::deque<StepSample>().swap(samples_);
+    std::vector<StepMark>().swap(steps_);
     origin_ = NAN;
 }
 

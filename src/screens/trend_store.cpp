@@ -1,9 +1,13 @@
 #include "screens/trend_store.h"
 
 #include "common/number_format.h"
+#include "common/time_scale.h"
 
 #include <QDateTime>
 #include <QSaveFile>
+
+#include <algorithm>
+#include <cmath>
 
 namespace zvr {
 
@@ -36,11 +40,29 @@ QList<int> defaultTrendChannels() {
 
 TrendStore::TrendStore(QObject* parent) : QObject(parent) {}
 
+std::optional<double> TrendStore::Sample::value(int field) const {
+    if (field < 1 || field > kMeteringFieldCount)
+        return std::nullopt;
+    const double v = readings[size_t(field - 1)];
+    return std::isnan(v) ? std::nullopt : std::optional<double>(v);
+}
+
 void TrendStore::append(qint64 msecs, const MeteringValues& values) {
-    samples_.push_back({msecs, values});
-    while (samples_.size() > size_t(kMaxSamples) || samples_.front().msecs < msecs - kKeepMs)
+    Sample sample;
+    sample.msecs = msecs;
+    for (size_t i = 0; i < values.size(); ++i)
+        sample.readings[i] = values[i] && !std::isnan(*values[i]) ? *values[i] : NAN;
+    samples_.push_back(sample);
+    const qint64 keepMs = qint64(TimeScale::wallMs(int(kKeepMs)));
+    while (samples_.size() > size_t(capacity_) || samples_.front().msecs < msecs - keepMs)
         samples_.pop_front();
     emit appended(samples_.back());
+}
+
+void TrendStore::setCapacity(int records) {
+    capacity_ = std::clamp(records, 1, kMaxSamples);
+    while (samples_.size() > size_t(capacity_))
+        samples_.pop_front();
 }
 
 void TrendStore::clear() {
@@ -63,7 +85,7 @@ QString TrendStore::toCsv(const QList<int>& channels) const {
             if (c < 0 || c >= all.size())
                 continue;
             out += QLatin1Char(',');
-            if (const std::optional<double>& v = s.values[size_t(all[c].field - 1)])
+            if (const std::optional<double> v = s.value(all[c].field))
                 out += FormatGeneral(*v);
         }
         out += QLatin1Char('\n');

@@ -5,7 +5,9 @@
 #include <QObject>
 #include <QString>
 
+#include <array>
 #include <deque>
+#include <optional>
 
 namespace zvr {
 
@@ -22,7 +24,8 @@ const QList<TrendChannel>& trendChannels();
 QList<int> defaultTrendChannels();
 
 // The decoded metering records of the recent past, oldest first: the last kKeepMs of them (at
-// most kMaxSamples), so a commissioning run's last two hours can be looked at and exported.
+// most kMaxSamples), so a commissioning run's last two hours can be looked at and exported. The
+// two hours are designed time: with the tests' time scale they pass as fast as the poll's.
 class TrendStore : public QObject {
     Q_OBJECT
 public:
@@ -30,15 +33,24 @@ public:
     // Two hours at ten records a second: far above any real poll rate, and a bound on memory.
     static constexpr int kMaxSamples = 72000;
 
+    // One record, compactly: its readings as plain numbers, NaN where the record had none (an
+    // optional reading takes twice the room, and two hours of records are kept).
     struct Sample {
         qint64 msecs = 0; // since the epoch, UTC
-        MeteringValues values;
+        std::array<double, kMeteringFieldCount> readings{};
+
+        // The reading of metering field 1..21; nothing where the record lacked it.
+        std::optional<double> value(int field) const;
     };
 
     explicit TrendStore(QObject* parent = nullptr);
 
     void append(qint64 msecs, const MeteringValues& values);
     void clear();
+    // How many records are kept at most (kMaxSamples unless set lower). The command line's
+    // meter prints each record as it comes and keeps only the newest.
+    void setCapacity(int records);
+    int capacity() const { return capacity_; }
 
     const std::deque<Sample>& samples() const { return samples_; }
     bool isEmpty() const { return samples_.empty(); }
@@ -55,6 +67,7 @@ signals:
 
 private:
     std::deque<Sample> samples_;
+    int capacity_ = kMaxSamples;
 };
 
 } // namespace zvr

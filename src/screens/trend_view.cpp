@@ -238,7 +238,7 @@ void TrendView::rebuild() {
         series->setPen(QPen(colour, 1.5));
         QList<QPointF> points;
         for (const TrendStore::Sample& s : store_.samples()) {
-            const std::optional<double>& v = s.values[size_t(channels[c].field - 1)];
+            const std::optional<double> v = s.value(channels[c].field);
             if (v && s.msecs >= from)
                 points.append(QPointF(double(s.msecs), *v));
         }
@@ -266,7 +266,7 @@ void TrendView::onAppended(const TrendStore::Sample& sample) {
     const QList<TrendChannel>& channels = trendChannels();
     const qint64 from = sample.msecs - qint64(spanSeconds()) * 1000;
     for (const Plot& p : plots_) {
-        if (const std::optional<double>& v = sample.values[size_t(channels[p.channel].field - 1)])
+        if (const std::optional<double> v = sample.value(channels[p.channel].field))
             p.series->append(double(sample.msecs), *v);
         // Points older than the span leave the plot (the store keeps them for export).
         int old = 0;
@@ -372,7 +372,7 @@ QString TrendView::cursorText(qint64 msecs) const {
     QString text = QDateTime::fromMSecsSinceEpoch(at->msecs).toString(QStringLiteral("HH:mm:ss"));
     const QList<TrendChannel>& channels = trendChannels();
     for (const Plot& p : plots_) {
-        const std::optional<double>& v = at->values[size_t(channels[p.channel].field - 1)];
+        const std::optional<double> v = at->value(channels[p.channel].field);
         text += QStringLiteral("  ") + channels[p.channel].name + QLatin1Char(' ') +
                 (v ? FormatGeneral(*v) : QStringLiteral("-"));
     }

@@ -1,6 +1,7 @@
 // Decoding of metering records: scaling, the display rules and their thresholds, the spike
 // filter on real records, the failure count, and the alarm, switch and mode words.
 
+#include "common/time_scale.h"
 #include "screens/metering_decode.h"
 #include "screens/reading_history.h"
 #include "screens/trend_store.h"
@@ -266,8 +267,12 @@ private slots:
         store.append(t0 + 1000, v);
         QCOMPARE(store.samples().size(), size_t(2));
         v[3] = 121;
-        store.append(t0 + TrendStore::kKeepMs + 500, v);
+        // Two hours of designed time (a tenth of that on the tests' clock).
+        const qint64 keep = TimeScale::wallMs(int(TrendStore::kKeepMs));
+        store.append(t0 + keep + 500, v);
         QCOMPARE(store.samples().size(), size_t(2)); // the first fell out
+        QCOMPARE(store.samples().back().value(4), std::optional(121.0));
+        QCOMPARE(store.samples().front().value(4), std::nullopt);
         const QStringList lines = store.toCsv({3}).split(QLatin1Char('\n'));
         QCOMPARE(lines.value(0), QStringLiteral("Time,Vavg (V)"));
         QVERIFY(lines.value(1).endsWith(QLatin1Char(','))); // missing field: empty column
@@ -278,6 +283,13 @@ private slots:
         QVERIFY(store.writeCsv(dir.filePath(QStringLiteral("t.csv")), {3}, &error));
         QVERIFY(!store.writeCsv(dir.filePath(QStringLiteral("no/such/t.csv")), {3}, &error));
         QVERIFY(!error.isEmpty());
+
+        // The command line's meter keeps only the newest record.
+        store.setCapacity(1);
+        QCOMPARE(store.samples().size(), size_t(1));
+        store.append(t0 + keep + 600, v);
+        QCOMPARE(store.samples().size(), size_t(1));
+        QCOMPARE(store.samples().back().msecs, t0 + keep + 600);
     }
 };
 

@@ -115,11 +115,11 @@ private slots:
         // The first record's zeros were never measured: the trends start with the second,
         // as the command line's log does, and so does each later run.
         QCOMPARE(program->metering.trends().samples().size(), size_t(1));
-        QCOMPARE(program->metering.trends().samples().front().values[3], std::optional(120.0));
+        QCOMPARE(program->metering.trends().samples().front().value(4), std::optional(120.0));
         const int polls = program->state.PollCount;
         meter([&] { return program->state.PollCount >= polls + 2; });
         QCOMPARE(program->metering.trends().samples().size(), size_t(2));
-        QCOMPARE(program->metering.trends().samples().back().values[3], std::optional(120.0));
+        QCOMPARE(program->metering.trends().samples().back().value(4), std::optional(120.0));
         // Metering off greys the readings.
         QVERIFY(!find<QLabel>(QStringLiteral("lblSystems3"))->isEnabled());
         QVERIFY(prompts.messages.isEmpty());

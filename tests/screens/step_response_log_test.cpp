@@ -2,9 +2,13 @@
 // step's own uninterrupted, measured records count, and what the sampling cannot resolve is not
 // shown as a number.
 
+#include "screens/response_plot.h"
 #include "screens/step_response_log.h"
+#include "scripted_prompts.h"
 #include "test_registry.h"
 
+#include <QLineSeries>
+#include <QPushButton>
 #include <QTest>
 
 #include <cmath>
@@ -153,6 +157,50 @@ private slots:
         QVERIFY(log.FiguresText(0).startsWith(QLatin1String("rise < 2 samples: use fast capture")));
         QVERIFY(log.FiguresText(0, QLatin1Char('.'), true)
                     .startsWith(QLatin1String("rise < 2 samples  ")));
+    }
+
+    // A full log of fast capture is drawn with a few thousand points, not a copy of every record:
+    // the line still starts and ends where the records do and keeps a one-record spike and dip.
+    // Clear empties the log and the plot.
+    void longCaptureDrawnWithBoundedPoints() {
+        StepResponseLog log(0);
+        log.addStep(10.0, 125.0);
+        for (size_t k = 0; k < StepResponseLog::kMaxSamples; ++k) {
+            StepSample s;
+            s.time = double(k) * 0.04; // 25 records a second
+            s.vrms = k == 17500 ? 131.7 : k == 25000 ? 108.2 : 120.0 + 0.1 * double(k % 7);
+            s.ifd = 1.5;
+            s.var = 10.0;
+            s.pf = 0.9;
+            log.addSample(s);
+        }
+        test::ScriptedPrompts prompts;
+        ResponsePlot plot(log, prompts);
+        const QList<QLineSeries*> pieces = plot.pieces(0);
+        QCOMPARE(pieces.size(), 2); // broken at the step
+        qsizetype drawn = 0;
+        double lo = INFINITY;
+        double hi = -INFINITY;
+        for (const QLineSeries* piece : pieces) {
+            drawn += piece->count();
+            for (const QPointF& p : piece->points()) {
+                lo = std::min(lo, p.y());
+                hi = std::max(hi, p.y());
+            }
+        }
+        QVERIFY2(drawn <= ResponsePlot::kMaxDrawnPoints + 8 &&
+                     drawn > ResponsePlot::kMaxDrawnPoints / 4,
+                 qPrintable(QString::number(drawn)));
+        QCOMPARE(lo, 108.2);
+        QCOMPARE(hi, 131.7);
+        QCOMPARE(pieces.front()->at(0).x(), 0.0);
+        QCOMPARE(pieces.back()->at(pieces.back()->count() - 1).x(), log.samples().back().time);
+
+        plot.findChild<QPushButton*>(QStringLiteral("cmdClearPlot0"))->click();
+        QVERIFY(log.samples().empty() && log.steps().empty());
+        for (int q = 0; q < 4; ++q)
+            for (const QLineSeries* piece : plot.pieces(q))
+                QCOMPARE(piece->count(), 0);
     }
 };
 
