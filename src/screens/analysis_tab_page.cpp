@@ -55,13 +55,20 @@ const AnalysisTabInfo& analysisTabInfo(int tab) {
     return kTabs[static_cast<size_t>(std::clamp(tab, 0, 3))];
 }
 
+// A style sheet set again, even the same one, polishes the widget anew with new palettes, and
+// every new palette paints into new entries of the style's picture cache: a lamp or a ribbon
+// repainted with every record would churn memory for hours. Only a change is set.
 void AnalysisTabPage::PaintRibbon(QPushButton* button, bool pressed) {
-    button->setStyleSheet(pressed ? kRed : kGrey);
+    const QString& sheet = pressed ? kRed : kGrey;
+    if (button->styleSheet() != sheet)
+        button->setStyleSheet(sheet);
     button->setProperty("pressed", pressed);
 }
 
 void AnalysisTabPage::PaintLamp(QFrame* lamp, int colour) {
-    lamp->setStyleSheet(colour == AnalysisLamps::kRed ? kLampRed : kLampBlack);
+    const QString& sheet = colour == AnalysisLamps::kRed ? kLampRed : kLampBlack;
+    if (lamp->styleSheet() != sheet)
+        lamp->setStyleSheet(sheet);
     lamp->setProperty("fillColor", colour);
 }
 
