@@ -17,6 +17,7 @@
 #include "settings/setting_groups.h"
 #include "sim/simulated_unit.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -595,7 +596,8 @@ void Soak::progress() {
         reported += e.failed > 0 || e.recovered;
     QTextStream(stderr) << QStringLiteral("soak: %1 h simulated, %2 s wall, rss %3 MB, faults "
                                           "%4 (%5 reported or recovered), exchanges %6, trend %7, "
-                                          "step log %8, heap in use %9 MB")
+                                          "step log %8, heap in use %9 MB, objects %10, "
+                                          "widgets %11")
                                .arg(hours, 0, 'f', 2)
                                .arg(wall_.elapsed() / 1000.0, 0, 'f', 0)
                                .arg(rss, 0, 'f', 1)
@@ -605,6 +607,9 @@ void Soak::progress() {
                                .arg(lastTrendSize_)
                                .arg(stepLog)
                                .arg(heapInUseMb(), 0, 'f', 1)
+                               .arg(analysisScreen_->findChildren<QObject*>().size() +
+                                    meteringScreen_->findChildren<QObject*>().size())
+                               .arg(QApplication::allWidgets().size())
                         << Qt::endl;
 }
 
