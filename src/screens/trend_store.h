@@ -50,7 +50,6 @@ public:
     // How many records are kept at most (kMaxSamples unless set lower). The command line's
     // meter prints each record as it comes and keeps only the newest.
     void setCapacity(int records);
-    int capacity() const { return capacity_; }
 
     const std::deque<Sample>& samples() const { return samples_; }
     bool isEmpty() const { return samples_.empty(); }

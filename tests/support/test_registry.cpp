@@ -7,6 +7,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+// Built with AddressSanitizer (gcc says so one way, clang the other).
+#if defined(__SANITIZE_ADDRESS__)
+#define ZVR_TESTS_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZVR_TESTS_SANITIZED 1
+#endif
+#endif
+
 namespace zvr::test {
 
 std::vector<TestFactory>& registeredTests() {
@@ -36,13 +45,6 @@ void isolateUserFolders() {
 void useTestTimeScale() {
     if (!qEnvironmentVariableIsSet(TimeScale::kVariable))
         qputenv(TimeScale::kVariable, kTestTimeScale);
-#if defined(__SANITIZE_ADDRESS__)
-#define ZVR_TESTS_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZVR_TESTS_SANITIZED 1
-#endif
-#endif
 #ifdef ZVR_TESTS_SANITIZED
     // Everything runs several times slower under the sanitizers: a reply that a loaded machine
     // delivers late must not read as silence.
