@@ -12,16 +12,19 @@
 #include "program/program.h"
 #include "screens/analysis_screen.h"
 #include "screens/metering_screen.h"
+#include "screens/response_plot.h"
 #include "screens/step_response_log.h"
 #include "settings/parameter_catalogue.h"
 #include "settings/setting_groups.h"
 #include "sim/simulated_unit.h"
 
 #include <QApplication>
+#include <QChartView>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGraphicsScene>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -177,6 +180,10 @@ private:
     void finish();
     // Differences of the store from the unit; entries: those marked as not the unit's.
     int storeMismatches(int* entries) const;
+    // The line pieces the Analysis screen's plots hold: one for each unbroken run of records.
+    int plotPieces() const;
+    // The items the plots' scenes hold: the pieces' drawings, their legend entries, the axes.
+    int chartItems() const;
 
     SoakOptions options_;
     std::mt19937 rng_;
@@ -597,7 +604,7 @@ void Soak::progress() {
     QTextStream(stderr) << QStringLiteral("soak: %1 h simulated, %2 s wall, rss %3 MB, faults "
                                           "%4 (%5 reported or recovered), exchanges %6, trend %7, "
                                           "step log %8, heap in use %9 MB, objects %10, "
-                                          "widgets %11")
+                                          "widgets %11, plot pieces %12, chart items %13")
                                .arg(hours, 0, 'f', 2)
                                .arg(wall_.elapsed() / 1000.0, 0, 'f', 0)
                                .arg(rss, 0, 'f', 1)
@@ -610,7 +617,29 @@ void Soak::progress() {
                                .arg(analysisScreen_->findChildren<QObject*>().size() +
                                     meteringScreen_->findChildren<QObject*>().size())
                                .arg(QApplication::allWidgets().size())
+                               .arg(plotPieces())
+                               .arg(chartItems())
                         << Qt::endl;
+}
+
+int Soak::plotPieces() const {
+    int n = 0;
+    for (int tab = 0; tab < 4; ++tab) {
+        if (const ResponsePlot* plot = analysisScreen_->plot(tab)) {
+            for (int i = 0; i < 4; ++i)
+                n += int(plot->pieces(i).size());
+        }
+    }
+    return n;
+}
+
+int Soak::chartItems() const {
+    int n = 0;
+    for (const QChartView* view : analysisScreen_->findChildren<QChartView*>()) {
+        if (view->scene())
+            n += int(view->scene()->items().size());
+    }
+    return n;
 }
 
 int Soak::storeMismatches(int* entries) const {

@@ -328,22 +328,28 @@ void ResponsePlot::refresh() {
         double last = NAN;
         size_t k = 0; // the next step mark
         long long n = 0;
+        // A step, a left-out reading or a pause since the last drawn record.
+        bool broken = false;
         for (const StepSample& s : samples) {
             ++n;
             // Nothing was measured while a step's command went out: a straight line across that
             // pause would show the response starting before the step.
-            bool stepped = false;
             for (; k < marks.size() && marks[k].time <= s.time; ++k)
-                stepped = stepped || (std::isfinite(last) && marks[k].time > last);
-            if (stepped)
-                breakRun();
+                broken = broken || (std::isfinite(last) && marks[k].time > last);
             const double v = pick(s, i);
             if (!std::isfinite(v)) {
-                breakRun();
+                broken = broken || std::isfinite(last);
                 continue;
             }
             if (std::isfinite(last) && s.time - last > gap)
+                broken = true;
+            // Where a slice of the time axis holds many records, a hole narrower than the slice
+            // is narrower than the line drawn across it: the line breaks only where the hole
+            // can be seen (each break costs the chart a series of its own, and a long capture
+            // has a step every minute).
+            if (broken && (slice <= 0 || s.time - last >= slice))
                 breakRun();
+            broken = false;
             const QPointF point(s.time - t0, v);
             const long long index =
                 slice > 0 ? static_cast<long long>(std::floor((s.time - first) / slice)) : n;

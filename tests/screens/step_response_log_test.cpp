@@ -161,13 +161,20 @@ private slots:
 
     // A full log of fast capture is drawn with a few thousand points, not a copy of every record:
     // the line still starts and ends where the records do and keeps a one-record spike and dip.
-    // Clear empties the log and the plot.
+    // It breaks where a hole can be seen (a minute without records), not at each step of a test
+    // that steps every minute (a pause far narrower than the line at this scale). Clear empties
+    // the log and the plot.
     void longCaptureDrawnWithBoundedPoints() {
         StepResponseLog log(0);
-        log.addStep(10.0, 125.0);
+        for (int m = 0; m < 25; ++m)
+            log.addStep(10.0 + 60.0 * m + (m >= 12 ? 60.0 : 0.0), m % 2 ? 120.0 : 125.0);
         for (size_t k = 0; k < StepResponseLog::kMaxSamples; ++k) {
             StepSample s;
-            s.time = double(k) * 0.04; // 25 records a second
+            // 25 records a second, with a minute's hole in the middle.
+            s.time = double(k) * 0.04 + (k >= 18000 ? 60.0 : 0.0);
+            // Each step's command leaves a short pause in the records.
+            if (k % 1500 == 251)
+                continue;
             s.vrms = k == 17500 ? 131.7 : k == 25000 ? 108.2 : 120.0 + 0.1 * double(k % 7);
             s.ifd = 1.5;
             s.var = 10.0;
@@ -177,7 +184,7 @@ private slots:
         test::ScriptedPrompts prompts;
         ResponsePlot plot(log, prompts);
         const QList<QLineSeries*> pieces = plot.pieces(0);
-        QCOMPARE(pieces.size(), 2); // broken at the step
+        QCOMPARE(pieces.size(), 2); // broken at the hole only
         qsizetype drawn = 0;
         double lo = INFINITY;
         double hi = -INFINITY;
