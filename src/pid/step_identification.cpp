@@ -69,9 +69,10 @@ constexpr double kRangeSigmas = 2.0;
 // falls quiet (four character times, 8 ms at 4800 baud).
 constexpr double kTimingSeconds = 0.01;
 // An older export stamped the step when it was queued and each record when its reply was in:
-// the records lie late by the time of the step's command and of their own reply on the wire,
-// up to this much at 4800 baud.
-constexpr double kOlderExportSeconds = 0.15;
+// the records lie late by the time of the step's command and of their own reply on the wire:
+// 0.16 s at 4800 baud, less at 9600. Offsets up to this are tried, in kOlderExportSteps.
+constexpr double kOlderExportSeconds = 0.2;
+constexpr int kOlderExportSteps = 10;
 
 struct Fit {
     double cost = std::numeric_limits<double>::infinity(); // residual sum of squares
@@ -527,12 +528,24 @@ StepIdentification IdentifyFromStep(const StepTestRecord& record, const UnitAvrG
     }
 
     // The fit on the records' times, and on times off by what they may be off by: the ranges
-    // take in every one of them.
-    const std::vector<double> shifts =
-        record.unitTimes ? std::vector<double>{0.0, -kTimingSeconds, kTimingSeconds}
-                         : std::vector<double>{0.0, -kOlderExportSeconds};
-    const StepFitter fitter(record, unit, field, shifts.front());
-    const TimedFit best = fitTimes(fitter, field);
+    // take in every one of them. An older export's records lie late by an unknown part of
+    // kOlderExportSeconds: the offset that fits best is taken, and the ranges take in every
+    // offset that fits about as well.
+    std::vector<double> shifts = {0.0, -kTimingSeconds, kTimingSeconds};
+    if (!record.unitTimes) {
+        shifts.clear();
+        for (int k = 0; k <= kOlderExportSteps; ++k)
+            shifts.push_back(-kOlderExportSeconds * k / kOlderExportSteps);
+    }
+    std::vector<TimedFit> fits;
+    size_t chosen = 0;
+    for (const double shift : shifts) {
+        fits.push_back(fitTimes(StepFitter(record, unit, field, shift), field));
+        if (!record.unitTimes && fits.back().fit.cost < fits[chosen].fit.cost)
+            chosen = fits.size() - 1;
+    }
+    const StepFitter fitter(record, unit, field, shifts[chosen]);
+    const TimedFit& best = fits[chosen];
     id.samplesUsed = best.count;
     if (!std::isfinite(best.fit.cost) || std::abs(best.fit.change) < 1e-12) {
         id.refusal = IdentifyRefusal::NoFit;
@@ -567,18 +580,24 @@ StepIdentification IdentifyFromStep(const StepTestRecord& record, const UnitAvrG
     id.change = fit.change;
     id.tdo = best.tdoRange;
     id.texc = best.texcRange;
-    for (size_t k = 1; k < shifts.size(); ++k) {
-        const TimedFit other = fitTimes(StepFitter(record, unit, field, shifts[k]), field);
-        if (!std::isfinite(other.fit.cost))
+    // What the scatter alone leaves open: too wide a range, and the step says too little.
+    if (id.tdo.high > kMaxRangeRatio * id.tdo.low)
+        return noisy(QStringLiteral(" (it could be anything from %1 to %2 s)")
+                         .arg(seconds(id.tdo.low, QLatin1Char('.')),
+                              seconds(id.tdo.high, QLatin1Char('.'))));
+    const int parameters = field == FieldType::Main ? 3 : 4;
+    const double asGood =
+        fit.cost * (1.0 + kRangeSigmas * kRangeSigmas / std::max(1, n - parameters)) +
+        n * std::pow(kRangeMargin * fit.change, 2);
+    for (size_t k = 0; k < fits.size(); ++k) {
+        const TimedFit& other = fits[k];
+        if (k == chosen || !std::isfinite(other.fit.cost) ||
+            (!record.unitTimes && other.fit.cost > asGood))
             continue;
         widen(id.tdo, other.tdoRange);
         if (field == FieldType::Exciter)
             widen(id.texc, other.texcRange);
     }
-    if (id.tdo.high > kMaxRangeRatio * id.tdo.low)
-        return noisy(QStringLiteral(" (it could be anything from %1 to %2 s)")
-                         .arg(seconds(id.tdo.low, QLatin1Char('.')),
-                              seconds(id.tdo.high, QLatin1Char('.'))));
 
     // The model's answer for the overlay, from the last record before the step.
     const std::vector<double> model = fitter.modelAt(best.tdo, best.texc, fit);

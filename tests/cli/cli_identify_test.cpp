@@ -12,6 +12,7 @@
 #include "test_registry.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -175,6 +176,37 @@ private slots:
         QVERIFY(unit->commandTexts().contains(QStringLiteral("Read reg 4=")));
         if (exciter.exitCode == 0)
             QVERIFY(exciter.out.startsWith("Field: exciter\n"));
+    }
+
+    // An export from before the times were the unit's: the step when it was queued and each
+    // record when its reply was in, 33 ms early and 125 ms late at 4800 baud. It is still read,
+    // and its range allows for the offset rather than leaving the machine out.
+    void readsAnOlderExport() {
+        const PidDesign gains = DesignPidGains(5.0, 0.0, FieldType::Main);
+        QStringList lines = exportedStep(5.0, gains, 12.0).split(QLatin1Char('\n'));
+        QVERIFY(lines[0].startsWith(QStringLiteral("unit_time_s,")));
+        lines[0].replace(QStringLiteral("unit_time_s,"), QStringLiteral("time_s,"));
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            QStringList cells = lines[i].split(QLatin1Char(','));
+            if (cells.size() < 6)
+                continue;
+            const bool step = cells[1].isEmpty();
+            cells[0] = QString::number(cells[0].toDouble() + (step ? -0.033 : 0.125), 'g', 10);
+            lines[i] = cells.join(QLatin1Char(','));
+        }
+        const QString path =
+            written(dir, QStringLiteral("older.csv"), lines.join(QLatin1Char('\n')));
+        const CliRun run = runCli(
+            {QStringLiteral("identify"), QStringLiteral("--csv"), path, QStringLiteral("--gains"),
+             QStringLiteral("%1,%2,0,1").arg(gains.shown.kp).arg(gains.shown.ki)});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(run.errLines.join(QLatin1Char(' ')).contains(QStringLiteral("an older export")));
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral(R"(T'do: ([0-9.]+) \(([0-9.]+) to ([0-9.]+)\) s)"))
+                .match(QString::fromUtf8(run.out));
+        QVERIFY2(m.hasMatch(), run.out.constData());
+        QVERIFY2(m.captured(2).toDouble() <= 5.0 && 5.0 <= m.captured(3).toDouble(),
+                 run.out.constData());
     }
 
     // The built-in simulated unit says it drives a main field, as its machine is.
