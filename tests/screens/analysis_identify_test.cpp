@@ -261,7 +261,10 @@ private slots:
             file.write(screen->log(0).Csv().toUtf8());
         }
         QVERIFY2(id.ok(), qPrintable(id.message + QLatin1Char(' ') + csv));
-        const double tolerance = exciter ? 0.15 : 0.05;
+        // A T'do 2 s machine under its own gains answers within about 0.3 s: three or four
+        // records on the rise, and the scatter leaves some 5 % on one step (its range, about
+        // 14 %, says so). Its range must hold the machine; its value is held to 10 %.
+        const double tolerance = exciter ? 0.15 : tdo < 3 ? 0.10 : 0.05;
         const auto holds = [](const IdentifiedValue& v, double truth) {
             return v.low <= truth && truth <= v.high;
         };
