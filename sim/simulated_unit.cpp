@@ -103,9 +103,13 @@ struct SimulatedUnit::Impl {
     }
 
     // Under the mutex. Lazy: the plant only moves when someone looks, so an idle unit costs
-    // nothing; a long gap is cut short by the plant itself.
+    // nothing; a long gap is cut short by the plant itself. A command is carried out when its
+    // last character has crossed the wire, which may lie a little ahead of the clock: the plant
+    // is then ahead too, and is not moved again over the same time.
     void catchUp(Clock::time_point now) {
-        if (freeRunning && now > lastAdvance)
+        if (now <= lastAdvance)
+            return;
+        if (freeRunning)
             model.advance(zvr::TimeScale::designedSeconds(
                 std::chrono::duration<double>(now - lastAdvance).count()));
         lastAdvance = now;
@@ -181,7 +185,8 @@ void SimulatedUnit::Impl::handleCommand(const QByteArray& text, Clock::time_poin
         callHook(entry);
 
     QMutexLocker lock(&mutex);
-    catchUp(now);
+    // The unit acts on a command, and measures what it reports, once the whole line is in.
+    catchUp(std::max(now, arrival));
     if (hangUpScheduled || entry.baud != options.baud)
         return; // at another rate the unit hears only noise
     const Faults f = options.faults;

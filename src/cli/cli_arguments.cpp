@@ -98,7 +98,8 @@ const std::map<QString, QCommandLineOption>& allOptions() {
          QCommandLineOption(QStringLiteral("gains"),
                             QStringLiteral("The AVR gains in force during the step, as the "
                                            "Control gains screen shows them: KP,KI,KD,Kg and "
-                                           "optionally the derivative filter TD in seconds."),
+                                           "optionally the derivative filter TD in seconds "
+                                           "(default: the unit's, when a unit is given)."),
                             QStringLiteral("KP,KI,KD,Kg[,TD]"))},
         {QStringLiteral("help"), QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")},
                                                     QStringLiteral("Show this help."))},
@@ -204,10 +205,12 @@ const QList<CommandInfo>& commands() {
          {QStringLiteral("tdo"), QStringLiteral("texc"), QStringLiteral("field")},
          UnitUse::Optional},
         {QStringLiteral("identify"),
-         QStringLiteral("Fit the generator's T'do (and Texc for an exciter field) to a step "
-                        "exported from the Analysis screen, for the gains in force during it, as "
-                        "the Identify button does. Prints the values, their ranges and the fit's "
-                        "residual; exit 1 when the step cannot be used, with the reason."),
+         QStringLiteral("Fit the generator's T'do (and Texc for an exciter field) to a "
+                        "voltage step exported from the Analysis screen, for the gains in force "
+                        "during it, as the Identify button does. With a unit given, its field "
+                        "type and AVR gains are read from it unless --field or --gains say "
+                        "otherwise. Prints the values, their ranges and the fit's residual; "
+                        "exit 1 when the step cannot be used, with the reason."),
          {},
          {QStringLiteral("stepcsv"), QStringLiteral("gains"), QStringLiteral("field")},
          UnitUse::Optional},
@@ -551,10 +554,16 @@ ParseResult ParseArguments(const QStringList& rawArgs) {
         if (r.file.isEmpty())
             return usageError(QStringLiteral("identify needs --csv STEP.csv"));
         const QStringList parts = value(QStringLiteral("gains")).split(QLatin1Char(','));
-        if (!parser.isSet(QStringLiteral("gains")) || parts.size() < 4 || parts.size() > 5)
+        const bool gainsSet = parser.isSet(QStringLiteral("gains"));
+        // With the unit at hand its own gains are read; without it they must be given.
+        if (!gainsSet && !r.needsUnit())
+            return usageError(QStringLiteral("identify needs --gains KP,KI,KD,Kg[,TD], or the "
+                                             "unit (--port PATH or --simulator) to read them "
+                                             "from"));
+        if (gainsSet && (parts.size() < 4 || parts.size() > 5))
             return usageError(QStringLiteral("identify needs --gains KP,KI,KD,Kg[,TD]"));
         r.gains.clear();
-        for (const QString& part : parts) {
+        for (const QString& part : gainsSet ? parts : QStringList()) {
             const std::optional<double> v = toSeconds(part);
             if (!v || *v < 0)
                 return usageError(

@@ -242,11 +242,43 @@ void identifyStep(CliSession& s) {
                          QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(r.file), error));
         return;
     }
-    const FieldType field =
-        r.field == QLatin1String("exciter") ? FieldType::Exciter : FieldType::Main;
-    const UnitAvrGains unit{
-        {r.gains.value(0), r.gains.value(1), r.gains.value(2), r.gains.value(3)},
-        r.gains.value(4, 0.0)};
+    if (!record->unitTimes)
+        s.prompts().note(QStringLiteral("%1: an older export, whose times are the program's "
+                                        "(a step when it was queued, a record when its reply "
+                                        "was in); the ranges allow for it.")
+                             .arg(QDir::toNativeSeparators(r.file)));
+    FieldType field = r.field == QLatin1String("exciter") ? FieldType::Exciter : FieldType::Main;
+    UnitAvrGains unit{{r.gains.value(0), r.gains.value(1), r.gains.value(2), r.gains.value(3)},
+                      r.gains.value(4, 0.0)};
+    // With the unit at hand, what the options leave open is read from it, as the window does.
+    if (r.needsUnit() && (r.field.isEmpty() || r.gains.isEmpty())) {
+        Program& p = s.program();
+        if (!s.logOn(false))
+            return;
+        QList<int> reg;
+        if (r.gains.isEmpty())
+            reg = {4, 5, 6, 7, 8}; // KP, KI, KD, TD, Kg, each x 100
+        if (r.field.isEmpty() && !p.transfer.ReadSetting(GroupCnf, kFieldTypeParam)) {
+            s.outcome().fail(ExitLinkFailure,
+                             QStringLiteral("could not read the field type ('%1')")
+                                 .arg(SettingsTransfer::ReadCommand(GroupCnf, kFieldTypeParam)));
+            return;
+        }
+        for (const int param : reg) {
+            if (!p.transfer.ReadSetting(GroupReg, param)) {
+                s.outcome().fail(ExitLinkFailure,
+                                 QStringLiteral("could not read the gains ('%1')")
+                                     .arg(SettingsTransfer::ReadCommand(GroupReg, param)));
+                return;
+            }
+        }
+        if (r.field.isEmpty())
+            field = FieldTypeFromCode(p.store.value(GroupCnf, kFieldTypeParam));
+        if (r.gains.isEmpty()) {
+            const auto gain = [&p](int param) { return p.store.value(GroupReg, param) / 100.0; };
+            unit = {{gain(4), gain(5), gain(6), gain(8)}, gain(7)};
+        }
+    }
     const StepIdentification id = IdentifyFromStep(*record, unit, field);
     if (!id.ok()) {
         s.outcome().fail(ExitRefused, id.message);

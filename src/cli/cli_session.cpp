@@ -50,6 +50,9 @@ bool CliSession::prepareUnit() {
                       QStringLiteral("the simulated unit did not start: %1").arg(error));
         return false;
     }
+    // The unit says it drives the field its machine has, as `zvr100 --simulator`'s does, so the
+    // PID aid and identify design for the machine that is there.
+    unit_->setValue(1, 3, options.plant.field == sim::FieldType::Main ? 1 : 0);
     devicePath_ = unit_->devicePath();
     return true;
 }

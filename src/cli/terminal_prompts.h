@@ -40,6 +40,9 @@ public:
     bool busyPointer() const override { return busy_; }
     void beep() override {}
 
+    // A line for the person on standard error that is neither a message nor a failure.
+    void note(const QString& text) { writeError(text); }
+
     // Clears the progress line, if one is shown, so that the next text starts on a clean line.
     void clearProgressLine();
 

@@ -21,6 +21,13 @@ public:
     // The rate the connection found the unit at ("4800" or "9600").
     QString BaudText = QStringLiteral("4800");
 
+    // Designed seconds one character takes on the wire at that rate: a start bit, eight data
+    // bits and a stop bit.
+    double characterSeconds() const {
+        const int baud = BaudText.toInt();
+        return 10.0 / (baud > 0 ? baud : 4800);
+    }
+
     // What the current (or last) transaction received.
     QString ReplyBuffer;
     qint16 DefaultTimeout = kDefaultTimeoutMs;

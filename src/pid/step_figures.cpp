@@ -55,7 +55,7 @@ std::vector<QPointF> UninterruptedRun(const std::vector<QPointF>& samples, doubl
     for (std::size_t i = 1; i < s.size(); ++i)
         gaps.push_back(s[i].x() - s[i - 1].x());
     std::nth_element(gaps.begin(), gaps.begin() + std::ptrdiff_t(gaps.size() / 2), gaps.end());
-    const double limit = kGapPeriods * gaps[gaps.size() / 2];
+    const double limit = std::max(kGapPeriods * gaps[gaps.size() / 2], kMinGapSeconds);
     for (std::size_t i = 1; i < s.size(); ++i) {
         if (s[i].x() - s[i - 1].x() > limit) {
             s.resize(i);

@@ -34,14 +34,17 @@ struct StepFigures {
 };
 
 // A pause between two records longer than this many of their usual spacings ends a run: what
-// comes after it belongs to another stretch of time, not to the same response.
+// comes after it belongs to another stretch of time, not to the same response. Records taken
+// back to back pause now and then for the status word, a redraw or a click; a pause shorter
+// than the designed record period is never a gap.
 constexpr double kGapPeriods = 3.0;
+constexpr double kMinGapSeconds = 1.0;
 // Sending a step pauses the records for its own command (and the acquisition's stop grace): a
 // pause that long around a step is part of it, not a gap.
 constexpr double kStepPauseSeconds = 2.0;
 
 // The records from the first at or after stepTime up to the first gap (kGapPeriods times the
-// median spacing of those records).
+// median spacing of those records, and at least kMinGapSeconds).
 std::vector<QPointF> UninterruptedRun(const std::vector<QPointF>& samples, double stepTime);
 
 // samples: (time in s, value), in time order; those before stepTime are ignored, and so is

@@ -12,6 +12,13 @@ namespace zvr {
 
 const QString kIdentifyNoStep =
     QStringLiteral("Cannot identify the machine: there is no completed set-point step to fit.");
+const QString kIdentifyOtherLoop = QStringLiteral(
+    "Cannot identify the machine: the step is the %1 loop's. Only a step of the voltage loop "
+    "(AVR, the Voltage Step Response tab) shows the machine's time constants.");
+const QString kIdentifyNoisy = QStringLiteral(
+    "Cannot identify the machine: the step (%1) is too small beside the records' own scatter "
+    "(%2) to fix T'do%3. Step again with a larger step, or record more: Fast capture, and "
+    "longer before the next step.");
 const QString kIdentifyTooFew = QStringLiteral(
     "Cannot identify the machine: the step has too few samples (%1 while the voltage moved, %2 "
     "in all; at least %3 and %4 are needed). Use Fast capture and step again.");
@@ -19,11 +26,13 @@ const QString kIdentifySaturated = QStringLiteral(
     "Cannot identify the machine: the regulator output hit its limit (a flat top of %1 s). "
     "Step again with a smaller step.");
 const QString kIdentifyNotSettled = QStringLiteral(
-    "Cannot identify the machine: the response had not settled when the records end. Let it "
-    "settle before the next step.");
+    "Cannot identify the machine: the response had not settled when the records end (it still "
+    "moved by %1 over the last %2 s, beyond the records' scatter of %3). Let it settle before "
+    "the next step.");
 const QString kIdentifyPoorFit = QStringLiteral(
     "Cannot identify the machine: the model with the present gains leaves %1 % of the step "
-    "unexplained. The output may have been at its limit; step again with a smaller step.");
+    "unexplained, where the records' own scatter accounts for %2 %. The output may have been at "
+    "its limit; step again with a smaller step.");
 const QString kIdentifyNoFit = QStringLiteral(
     "Cannot identify the machine: no time constant between %1 and %2 s reproduces the response "
     "with the present gains.");
@@ -39,12 +48,31 @@ constexpr int kMinMovingSamples = 5;
 // The output held at a limit (within this many points of 0 or 100 %) for this many records.
 constexpr int kFlatTopSamples = 2;
 constexpr double kLimitBand = 0.5;
-// A fit worse than this, in % of the step, identifies nothing.
-constexpr double kMaxResidualPercent = 5.0;
+// The fit is judged against the records' own scatter: a residual beyond this many times it is
+// something the model does not describe (the output at a limit, another loop acting). The
+// model's own simplifications (the unit's sampling, its derivative filter when TD is 0) leave
+// a little of the step unexplained even on exact records: this share of it.
+constexpr double kFitSigmas = 2.0;
+constexpr double kModelShare = 0.005;
+// The settling band is never narrower than this many times the scatter.
+constexpr double kBandSigmas = 3.0;
+// Below this many times the scatter, the step is lost in it.
+constexpr double kMinStepSigmas = 5.0;
+// A range wider than this ratio (high / low) fixes nothing to design for.
+constexpr double kMaxRangeRatio = 2.0;
 // Uncertainty: the values at which the rms residual grows by this share of the step (in
 // quadrature), or by what the records' own scatter makes significant, if that is more.
 constexpr double kRangeMargin = 0.003;
 constexpr double kRangeSigmas = 2.0;
+// How far the records' times may be off the step's, seconds: the unit's own delay in taking a
+// command and a reading, and the PC port holding a reply's last characters until the line
+// falls quiet (four character times, 8 ms at 4800 baud).
+constexpr double kTimingSeconds = 0.01;
+// An older export stamped the step when it was queued and each record when its reply was in:
+// the records lie late by the time of the step's command and of their own reply on the wire:
+// 0.16 s at 4800 baud, less at 9600. Offsets up to this are tried, in kOlderExportSteps.
+constexpr double kOlderExportSeconds = 0.2;
+constexpr int kOlderExportSteps = 10;
 
 struct Fit {
     double cost = std::numeric_limits<double>::infinity(); // residual sum of squares
@@ -55,7 +83,9 @@ struct Fit {
 // Least squares of y = y0 + A s over the records, given the model's unit answer s.
 class StepFitter {
 public:
-    StepFitter(const StepTestRecord& record, const UnitAvrGains& unit, FieldType field)
+    // shift: seconds added to each record's time from the step.
+    StepFitter(const StepTestRecord& record, const UnitAvrGains& unit, FieldType field,
+               double shift = 0.0)
         : unit_(unit), field_(field) {
         std::vector<std::pair<double, double>> after;
         for (const StepTestSample& s : record.samples) {
@@ -64,7 +94,7 @@ public:
             if (s.time < record.stepTime)
                 before_.push_back(s.value);
             else
-                after.emplace_back(s.time - record.stepTime, s.value);
+                after.emplace_back(std::max(0.0, s.time - record.stepTime + shift), s.value);
         }
         // The model is evaluated in time order.
         std::stable_sort(after.begin(), after.end(),
@@ -237,83 +267,51 @@ ClosedLoop UnitClosedLoop(const PidPlant& plant, const UnitAvrGains& unit) {
     return loop;
 }
 
-StepIdentification IdentifyFromStep(const StepTestRecord& record, const UnitAvrGains& unit,
-                                    FieldType field) {
-    StepIdentification id;
-    id.field = field;
+namespace {
 
-    // The set-point change and the records on each side of the step.
-    double before = NAN, after = NAN, initial = NAN;
-    std::vector<QPointF> points;
-    for (const StepTestSample& s : record.samples) {
-        if (!std::isfinite(s.value))
-            continue;
-        if (s.time < record.stepTime) {
-            if (std::isfinite(s.setpoint))
-                before = s.setpoint;
-            initial = s.value;
-        } else {
-            if (std::isfinite(s.setpoint))
-                after = s.setpoint;
-            points.emplace_back(s.time, s.value);
-        }
+QString loopName(StepLoop loop) {
+    switch (loop) {
+    case StepLoop::Voltage:
+        return QStringLiteral("voltage (AVR)");
+    case StepLoop::FieldCurrent:
+        return QStringLiteral("field current (FCR)");
+    case StepLoop::ReactivePower:
+        return QStringLiteral("reactive power (VAR)");
+    case StepLoop::PowerFactor:
+        return QStringLiteral("power factor (PF)");
     }
-    if (!std::isfinite(before) || !std::isfinite(after) || before == after ||
-        !std::isfinite(initial) || points.empty()) {
-        id.refusal = points.empty() || !std::isfinite(initial) ? IdentifyRefusal::TooFewSamples
-                                                               : IdentifyRefusal::NoStep;
-        id.message =
-            id.refusal == IdentifyRefusal::NoStep
-                ? kIdentifyNoStep
-                : kIdentifyTooFew.arg(0).arg(points.size()).arg(kMinMovingSamples).arg(kMinSamples);
-        return id;
-    }
+    return {};
+}
 
-    id.recorded =
-        ComputeStepFigures(points, record.stepTime, initial, after, ReadingResolution(points));
-    int moving = 0;
-    for (const QPointF& p : points)
-        if (p.x() - record.stepTime <= id.recorded.settlingTime)
-            ++moving;
-    if (static_cast<int>(points.size()) < kMinSamples || moving < kMinMovingSamples ||
-        !id.recorded.valid) {
-        id.refusal = IdentifyRefusal::TooFewSamples;
-        id.message =
-            kIdentifyTooFew.arg(moving).arg(points.size()).arg(kMinMovingSamples).arg(kMinSamples);
-        return id;
-    }
+QString volts(double v) {
+    return FormatPicture(v, QStringLiteral("0.000"), QLatin1Char('.')) + QStringLiteral(" V");
+}
 
-    if (const double top = flatTop(record.samples, record.stepTime); top > 0) {
-        id.refusal = IdentifyRefusal::Saturated;
-        id.message = kIdentifySaturated.arg(seconds(top, QLatin1Char('.')));
-        return id;
-    }
+// One standard deviation of steady records, from their successive differences (a slow drift
+// does not count), never below what rounding to the meter's count scatters (count / sqrt 12).
+double scatterOf(const std::vector<double>& values, double resolution) {
+    const double rounding = resolution / std::sqrt(12.0);
+    if (values.size() < 3)
+        return rounding;
+    double sum = 0.0;
+    for (size_t i = 1; i < values.size(); ++i)
+        sum += std::pow(values[i] - values[i - 1], 2);
+    return std::max(std::sqrt(sum / (2.0 * double(values.size() - 1))), rounding);
+}
 
-    // Settled: inside the band at the end, and no drift left over the last quarter of the records
-    // (a slow creep keeps its last tenth close to its last sample, and would pass the first test).
-    {
-        const double change = std::abs(id.recorded.finalValue - initial);
-        const double band = std::max(0.02 * change, ReadingResolution(points));
-        const size_t from = points.size() - std::max<size_t>(3, points.size() / 4);
-        double st = 0, sy = 0, stt = 0, sty = 0;
-        const double n = double(points.size() - from);
-        for (size_t i = from; i < points.size(); ++i) {
-            st += points[i].x();
-            sy += points[i].y();
-            stt += points[i].x() * points[i].x();
-            sty += points[i].x() * points[i].y();
-        }
-        const double slope = (n * sty - st * sy) / std::max(n * stt - st * st, 1e-12);
-        const double drift = std::abs(slope) * (points.back().x() - points[from].x());
-        if (!id.recorded.settled || drift > band) {
-            id.refusal = IdentifyRefusal::NotSettled;
-            id.message = kIdentifyNotSettled;
-            return id;
-        }
-    }
+// The fit of one set of times: the best values and the ranges over which the cost stays near.
+struct TimedFit {
+    Fit fit;
+    double tdo = 0.0;
+    double texc = 0.0;
+    IdentifiedValue tdoRange;
+    IdentifiedValue texcRange;
+    int count = 0;
+};
 
-    const StepFitter fitter(record, unit, field);
-    id.samplesUsed = fitter.count();
+TimedFit fitTimes(const StepFitter& fitter, FieldType field) {
+    TimedFit out;
+    out.count = fitter.count();
     const double lo = std::log(kTdoMin);
     const double hi = std::log(kTdoMax);
     const double loExc = std::log(kTexcMin);
@@ -369,48 +367,240 @@ StepIdentification IdentifyFromStep(const StepTestRecord& record, const UnitAvrG
         bestTdo = std::exp(x);
         bestTexc = std::exp(y);
     }
-
-    const Fit fit = fitter.fit(bestTdo, bestTexc);
-    if (!std::isfinite(fit.cost) || std::abs(fit.change) < 1e-12) {
-        id.refusal = IdentifyRefusal::NoFit;
-        id.message = kIdentifyNoFit.arg(kTdoMin).arg(kTdoMax);
-        return id;
-    }
-    const int n = fitter.count();
-    const int parameters = field == FieldType::Main ? 3 : 4;
-    const double rms = std::sqrt(fit.cost / n);
-    id.residualPercent = rms / std::abs(fit.change) * 100.0;
-    if (id.residualPercent > kMaxResidualPercent) {
-        id.refusal = IdentifyRefusal::NoFit;
-        id.message = kIdentifyPoorFit.arg(FormatPicture(id.residualPercent, QStringLiteral("0.0")));
-        return id;
-    }
-    id.initial = fit.initial;
-    id.change = fit.change;
+    out.tdo = bestTdo;
+    out.texc = bestTexc;
+    out.fit = fitter.fit(bestTdo, bestTexc);
+    if (!std::isfinite(out.fit.cost) || std::abs(out.fit.change) < 1e-12)
+        return out;
 
     // The range: where the cost (re-fitted over the other time constant for an exciter field)
     // stays below the limit.
+    const int n = out.count;
+    const int parameters = field == FieldType::Main ? 3 : 4;
     const double limit =
-        fit.cost * (1.0 + kRangeSigmas * kRangeSigmas / std::max(1, n - parameters)) +
-        n * std::pow(kRangeMargin * fit.change, 2);
+        out.fit.cost * (1.0 + kRangeSigmas * kRangeSigmas / std::max(1, n - parameters)) +
+        n * std::pow(kRangeMargin * out.fit.change, 2);
     if (field == FieldType::Main) {
         const auto profile = [&](double x) { return fitter.fit(std::exp(x), 0.0).cost; };
         const double x0 = std::log(bestTdo);
-        id.tdo = {bestTdo, std::exp(crossing(profile, x0, lo, limit)),
-                  std::exp(crossing(profile, x0, hi, limit))};
+        out.tdoRange = {bestTdo, std::exp(crossing(profile, x0, lo, limit)),
+                        std::exp(crossing(profile, x0, hi, limit))};
     } else {
         const auto byTdo = [&](double x) { return texcProfile(x).second; };
         const auto byTexc = [&](double y) { return tdoProfile(y).second; };
         const double x0 = std::log(bestTdo);
         const double y0 = std::log(bestTexc);
-        id.tdo = {bestTdo, std::exp(crossing(byTdo, x0, std::max(lo, y0), limit)),
-                  std::exp(crossing(byTdo, x0, hi, limit))};
-        id.texc = {bestTexc, std::exp(crossing(byTexc, y0, loExc, limit)),
-                   std::exp(crossing(byTexc, y0, x0, limit))};
+        out.tdoRange = {bestTdo, std::exp(crossing(byTdo, x0, std::max(lo, y0), limit)),
+                        std::exp(crossing(byTdo, x0, hi, limit))};
+        out.texcRange = {bestTexc, std::exp(crossing(byTexc, y0, loExc, limit)),
+                         std::exp(crossing(byTexc, y0, x0, limit))};
+    }
+    return out;
+}
+
+void widen(IdentifiedValue& range, const IdentifiedValue& other) {
+    range.low = std::min(range.low, other.low);
+    range.high = std::max(range.high, other.high);
+}
+
+} // namespace
+
+StepIdentification IdentifyFromStep(const StepTestRecord& record, const UnitAvrGains& unit,
+                                    FieldType field) {
+    StepIdentification id;
+    id.field = field;
+
+    if (record.loop != StepLoop::Voltage) {
+        id.refusal = IdentifyRefusal::OtherLoop;
+        id.message = kIdentifyOtherLoop.arg(loopName(record.loop));
+        return id;
+    }
+
+    // The set-point change and the records on each side of the step.
+    double before = NAN, after = NAN;
+    std::vector<double> beforeValues;
+    std::vector<QPointF> points;
+    for (const StepTestSample& s : record.samples) {
+        if (!std::isfinite(s.value))
+            continue;
+        if (s.time < record.stepTime) {
+            if (std::isfinite(s.setpoint))
+                before = s.setpoint;
+            beforeValues.push_back(s.value);
+        } else {
+            if (std::isfinite(s.setpoint))
+                after = s.setpoint;
+            points.emplace_back(s.time, s.value);
+        }
+    }
+    if (!std::isfinite(before) || !std::isfinite(after) || before == after ||
+        beforeValues.empty() || points.empty()) {
+        id.refusal = points.empty() || beforeValues.empty() ? IdentifyRefusal::TooFewSamples
+                                                            : IdentifyRefusal::NoStep;
+        id.message =
+            id.refusal == IdentifyRefusal::NoStep
+                ? kIdentifyNoStep
+                : kIdentifyTooFew.arg(0).arg(points.size()).arg(kMinMovingSamples).arg(kMinSamples);
+        return id;
+    }
+
+    // The records' own scatter, from those before the step; the value it started from is their
+    // mean, not one noisy reading.
+    std::vector<QPointF> all = points;
+    for (const double v : beforeValues)
+        all.emplace_back(0.0, v);
+    const double resolution = ReadingResolution(all);
+    id.scatter = scatterOf(beforeValues, resolution);
+    double initial = 0.0;
+    for (const double v : beforeValues)
+        initial += v;
+    initial /= double(beforeValues.size());
+    const double noiseBand = std::max(resolution, kBandSigmas * id.scatter);
+    const double setChange = std::abs(after - before);
+    const auto noisy = [&](const QString& range) {
+        id.refusal = IdentifyRefusal::TooNoisy;
+        id.message = kIdentifyNoisy.arg(volts(setChange), volts(id.scatter), range);
+        return id;
+    };
+
+    id.recorded = ComputeStepFigures(points, record.stepTime, initial, after, noiseBand);
+    if (id.recorded.verdict == StepVerdict::NoChange ||
+        (id.recorded.verdict == StepVerdict::NotReached && setChange < kMinStepSigmas * id.scatter))
+        return noisy(QString());
+    // Records while the voltage moved are counted on the fitted model's answer below, free of
+    // the scatter.
+    const auto tooFew = [&](int moving) {
+        id.refusal = IdentifyRefusal::TooFewSamples;
+        id.message =
+            kIdentifyTooFew.arg(moving).arg(points.size()).arg(kMinMovingSamples).arg(kMinSamples);
+        return id;
+    };
+    if (static_cast<int>(points.size()) < kMinSamples || !id.recorded.valid) {
+        int moving = 0;
+        for (const QPointF& p : points)
+            if (p.x() - record.stepTime <= id.recorded.settlingTime)
+                ++moving;
+        return tooFew(moving);
+    }
+    if (setChange < kMinStepSigmas * id.scatter)
+        return noisy(QString());
+
+    if (const double top = flatTop(record.samples, record.stepTime); top > 0) {
+        id.refusal = IdentifyRefusal::Saturated;
+        id.message = kIdentifySaturated.arg(seconds(top, QLatin1Char('.')));
+        return id;
+    }
+
+    // Settled: over the last quarter of the records no drift left (a slow creep) and no swing
+    // about the final value beyond the records' own scatter. The band is never narrower than
+    // the scatter, nor the drift judged finer than the scatter lets its slope be read.
+    {
+        const double change = std::abs(id.recorded.finalValue - initial);
+        const double band = std::max(0.02 * change, noiseBand);
+        const size_t from = points.size() - std::max<size_t>(3, points.size() / 4);
+        double st = 0, sy = 0, stt = 0, sty = 0;
+        const double n = double(points.size() - from);
+        for (size_t i = from; i < points.size(); ++i) {
+            st += points[i].x();
+            sy += points[i].y();
+            stt += points[i].x() * points[i].x();
+            sty += points[i].x() * points[i].y();
+        }
+        const double spread = std::max(n * stt - st * st, 1e-12);
+        const double slope = (n * sty - st * sy) / spread;
+        const double span = points.back().x() - points[from].x();
+        const double drift = std::abs(slope) * span;
+        const double driftError = id.scatter * std::sqrt(n / spread) * span;
+        // Still swinging about its final value: the last quarter scatters beyond the records'
+        // own scatter.
+        double swing = 0.0;
+        for (size_t i = from; i < points.size(); ++i)
+            swing += std::pow(points[i].y() - sy / n, 2);
+        swing = std::sqrt(swing / n);
+        if (drift > std::max(band, kBandSigmas * driftError) ||
+            swing > std::max(0.02 * change, kFitSigmas * id.scatter)) {
+            id.refusal = IdentifyRefusal::NotSettled;
+            id.message =
+                kIdentifyNotSettled.arg(volts(std::max(drift, 2.0 * swing)),
+                                        seconds(span, QLatin1Char('.')), volts(id.scatter));
+            return id;
+        }
+    }
+
+    // The fit on the records' times, and on times off by what they may be off by: the ranges
+    // take in every one of them. An older export's records lie late by an unknown part of
+    // kOlderExportSeconds: the offset that fits best is taken, and the ranges take in every
+    // offset that fits about as well.
+    std::vector<double> shifts = {0.0, -kTimingSeconds, kTimingSeconds};
+    if (!record.unitTimes) {
+        shifts.clear();
+        for (int k = 0; k <= kOlderExportSteps; ++k)
+            shifts.push_back(-kOlderExportSeconds * k / kOlderExportSteps);
+    }
+    std::vector<TimedFit> fits;
+    size_t chosen = 0;
+    for (const double shift : shifts) {
+        fits.push_back(fitTimes(StepFitter(record, unit, field, shift), field));
+        if (!record.unitTimes && fits.back().fit.cost < fits[chosen].fit.cost)
+            chosen = fits.size() - 1;
+    }
+    const StepFitter fitter(record, unit, field, shifts[chosen]);
+    const TimedFit& best = fits[chosen];
+    id.samplesUsed = best.count;
+    if (!std::isfinite(best.fit.cost) || std::abs(best.fit.change) < 1e-12) {
+        id.refusal = IdentifyRefusal::NoFit;
+        id.message = kIdentifyNoFit.arg(kTdoMin).arg(kTdoMax);
+        return id;
+    }
+    const int n = best.count;
+    const Fit& fit = best.fit;
+    const double rms = std::sqrt(fit.cost / n);
+    id.residualPercent = rms / std::abs(fit.change) * 100.0;
+    const double explained = std::hypot(kFitSigmas * id.scatter, kModelShare * fit.change);
+    if (rms > explained) {
+        id.refusal = IdentifyRefusal::NoFit;
+        id.message = kIdentifyPoorFit.arg(
+            FormatPicture(id.residualPercent, QStringLiteral("0.0")),
+            FormatPicture(explained / std::abs(fit.change) * 100.0, QStringLiteral("0.0")));
+        return id;
+    }
+    {
+        // The model's answer settles (2 % of the step) after this many of the records.
+        const std::vector<double> model = fitter.modelAt(best.tdo, best.texc, fit);
+        const double band = 0.02 * std::abs(fit.change);
+        const double final = fit.initial + fit.change;
+        int modelMoving = 0;
+        for (size_t i = 0; i < model.size(); ++i)
+            if (std::abs(model[i] - final) > band)
+                modelMoving = int(i) + 1;
+        if (modelMoving < kMinMovingSamples)
+            return tooFew(modelMoving);
+    }
+    id.initial = fit.initial;
+    id.change = fit.change;
+    id.tdo = best.tdoRange;
+    id.texc = best.texcRange;
+    // What the scatter alone leaves open: too wide a range, and the step says too little.
+    if (id.tdo.high > kMaxRangeRatio * id.tdo.low)
+        return noisy(QStringLiteral(" (it could be anything from %1 to %2 s)")
+                         .arg(seconds(id.tdo.low, QLatin1Char('.')),
+                              seconds(id.tdo.high, QLatin1Char('.'))));
+    const int parameters = field == FieldType::Main ? 3 : 4;
+    const double asGood =
+        fit.cost * (1.0 + kRangeSigmas * kRangeSigmas / std::max(1, n - parameters)) +
+        n * std::pow(kRangeMargin * fit.change, 2);
+    for (size_t k = 0; k < fits.size(); ++k) {
+        const TimedFit& other = fits[k];
+        if (k == chosen || !std::isfinite(other.fit.cost) ||
+            (!record.unitTimes && other.fit.cost > asGood))
+            continue;
+        widen(id.tdo, other.tdoRange);
+        if (field == FieldType::Exciter)
+            widen(id.texc, other.texcRange);
     }
 
     // The model's answer for the overlay, from the last record before the step.
-    const std::vector<double> model = fitter.modelAt(bestTdo, bestTexc, fit);
+    const std::vector<double> model = fitter.modelAt(best.tdo, best.texc, fit);
     id.model.emplace_back(record.stepTime, fit.initial);
     for (size_t i = 0; i < model.size(); ++i)
         id.model.emplace_back(record.stepTime + fitter.times()[i], model[i]);

@@ -22,11 +22,19 @@ struct StepTestSample {
     double output = NAN;
 };
 
+// The loop a step was made on: the Analysis screen's tab. Only the voltage loop's step is the
+// answer the model describes.
+enum class StepLoop { Voltage, FieldCurrent, ReactivePower, PowerFactor };
+
 // The records of one completed step: a few from before it, then the uninterrupted answer up to
-// the end of the capture or the next step.
+// the end of the capture or the next step. Times as the unit saw them: a record when the unit
+// measured it, the step when its command had reached the unit (unitTimes false: an older
+// export's times, the step when it was queued and each record when its reply was in).
 struct StepTestRecord {
     double stepTime = 0.0;
     std::vector<StepTestSample> samples;
+    StepLoop loop = StepLoop::Voltage;
+    bool unitTimes = true;
 };
 
 // The unit's AVR gains as it holds them: reg 4 KP, 5 KI, 6 KD, 7 TD (derivative filter, s),
@@ -36,7 +44,16 @@ struct UnitAvrGains {
     double td = 0.0;
 };
 
-enum class IdentifyRefusal { None, NoStep, TooFewSamples, Saturated, NotSettled, NoFit };
+enum class IdentifyRefusal {
+    None,
+    NoStep,
+    OtherLoop,
+    TooFewSamples,
+    TooNoisy,
+    Saturated,
+    NotSettled,
+    NoFit
+};
 
 // A fitted value with the range over which the fit stays nearly as good.
 struct IdentifiedValue {
@@ -52,6 +69,7 @@ struct StepIdentification {
     IdentifiedValue tdo;
     IdentifiedValue texc;         // exciter field only
     double residualPercent = 0.0; // rms of (recorded - model), in % of the fitted step
+    double scatter = 0.0;         // the records' own scatter (one standard deviation)
     double initial = 0.0;         // the fitted value before the step
     double change = 0.0;          // the fitted size of the step, in the quantity's units
     int samplesUsed = 0;
@@ -68,9 +86,13 @@ struct StepIdentification {
 // Fits T'do (and Texc for an exciter field) so that the closed loop of the present gains on the
 // model plant reproduces the recorded answer, by least squares over the step's own records. The
 // size of the step and the value before it are fitted too, so a meter that reads a little off the
-// set-point does not bend the time constants. Refuses, and says which, when the step has too few
-// records, hit the regulator's output limit (a run of records at 0 or 100 %, or, with no output
-// recorded, a fit too poor to mean anything), or had not settled when the records end.
+// set-point does not bend the time constants. The fit and the settling are judged against the
+// records' own scatter, read from the records before the step. Refuses, and says which, when the
+// step is not the voltage loop's, has too few records, is lost in the scatter, hit the
+// regulator's output limit (a run of records at 0 or 100 %, or, with no output recorded, a fit
+// that the scatter cannot explain), or had not settled when the records end.
+// The ranges hold what the records allow: the scatter, and the few milliseconds by which the
+// times of the records and of the step may be off.
 StepIdentification IdentifyFromStep(const StepTestRecord& record, const UnitAvrGains& unit,
                                     FieldType field);
 
@@ -84,6 +106,8 @@ ClosedLoop UnitClosedLoop(const PidPlant& plant, const UnitAvrGains& unit);
 
 // The refusal texts.
 extern const QString kIdentifyNoStep;
+extern const QString kIdentifyOtherLoop;
+extern const QString kIdentifyNoisy;
 extern const QString kIdentifyTooFew;
 extern const QString kIdentifySaturated;
 extern const QString kIdentifyNotSettled;

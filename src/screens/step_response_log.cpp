@@ -123,10 +123,12 @@ QString StepResponseLog::FiguresText(size_t k, QChar sep, bool fastCapture) cons
 
 QString StepResponseLog::Csv() const {
     const auto number = [](double v) { return std::isfinite(v) ? FormatGeneral(v) : QString(); };
-    // Times count from the start of the test, as on the plot.
+    // Times count from the start of the test, as on the plot. They are the unit's: a record
+    // when the unit measured it, a step when its command had reached the unit; the column's name
+    // says so (older exports' "time_s" held when the program queued a step and had a reply).
     const double t0 = std::isfinite(origin_) ? origin_ : 0.0;
-    QString out =
-        QStringLiteral("time_s,Vrms_V,Ifd_A,VAR_k,PF,step_target_%1\n").arg(RegulatedName(tab_));
+    QString out = QStringLiteral("%1,Vrms_V,Ifd_A,VAR_k,PF,step_target_%2\n")
+                      .arg(kUnitTimeColumn, RegulatedName(tab_));
     size_t k = 0;
     const auto writeStepsBefore = [&](double time) {
         for (; k < steps_.size() && steps_[k].time <= time; ++k)

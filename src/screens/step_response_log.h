@@ -57,6 +57,8 @@ public:
     QString FiguresText(size_t k, QChar decimalSeparator = QLatin1Char('.'),
                         bool fastCapture = false) const;
 
+    // The time column of the export: seconds as the unit saw them.
+    static inline const QString kUnitTimeColumn = QStringLiteral("unit_time_s");
     // Every record and step as comma-separated text, "." decimals, one header line.
     QString Csv() const;
 

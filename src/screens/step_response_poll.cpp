@@ -96,7 +96,7 @@ void StepResponsePoll::UpdateAnalysisAlarms(int tab) {
     emit alarmLampsChanged(tab);
 }
 
-void StepResponsePoll::decode(const QString& reply) {
+void StepResponsePoll::decode(const QString& reply, double measuredAt) {
     const SensingScale scale = sensingScale();
     const QChar sep = program_.state.DecimalSeparator;
     std::array<double, kAnalysisFieldCount> shown;
@@ -124,7 +124,7 @@ void StepResponsePoll::decode(const QString& reply) {
     if (++records_ == 1)
         return;
     StepSample sample;
-    sample.time = Now();
+    sample.time = measuredAt;
     sample.ifd = shown[FieldCurrent];
     sample.vrms = shown[GeneratorVoltage];
     sample.var = shown[ReactivePower];
@@ -163,12 +163,15 @@ void StepResponsePoll::PollStepResponse() {
                 program_.link.HoldLine(CommandLink::LineUse::Operation);
             result = program_.link.TransactMetering(kPcet, kPrompt, link.DefaultTimeout);
         }
+        // The unit measured the record before it began to send it: the reply's own characters
+        // took this long to cross the wire before it was complete here.
+        const double measuredAt = Now() - double(result.reply.size()) * link.characterSeconds();
         qCDebug(lcAnalysis).noquote() << "PCET" << result.reply.size() << "characters";
 
         switch (result.status) {
         case ExchangeStatus::Answered:
             if (result.reply.contains(kPrompt)) {
-                decode(result.reply);
+                decode(result.reply, measuredAt);
                 state.NoDataCount = 0;
             }
             break;

@@ -88,7 +88,8 @@ public:
     void setTab(int t) { tab_ = std::clamp(t, 0, 3); }
 
     // Seconds since the acquisition's clock started (the plot's time axis and step marks), in
-    // designed time.
+    // designed time. A record is placed where the unit measured it, before its reply crossed
+    // the wire; a step where the unit could first act on it, once its command had.
     double Now() const { return TimeScale::designedSeconds(double(clock_.nsecsElapsed()) / 1e9); }
 
     // Elements 0..4: Ifd, Vrms, VAR, PF, alarm word.
@@ -109,7 +110,7 @@ signals:
 
 private:
     bool onAnalysisScreen() const;
-    void decode(const QString& reply);
+    void decode(const QString& reply, double measuredAt);
     void exitLoop();
 
     Program& program_;

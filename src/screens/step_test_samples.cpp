@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zvr {
@@ -56,7 +57,10 @@ std::optional<StepTestRecord> LastStepRecord(const StepResponseLog& log) {
     rows.reserve(log.samples().size());
     for (const StepSample& s : log.samples())
         rows.push_back({s.time, StepResponseLog::Regulated(s, log.tab()), NAN});
-    return lastStep(rows, log.steps());
+    std::optional<StepTestRecord> record = lastStep(rows, log.steps());
+    if (record)
+        record->loop = static_cast<StepLoop>(std::clamp(log.tab(), 0, 3));
+    return record;
 }
 
 std::optional<StepTestRecord> StepRecordFromCsv(const QString& text, QString* error) {
@@ -72,16 +76,32 @@ std::optional<StepTestRecord> StepRecordFromCsv(const QString& text, QString* er
     if (lines.isEmpty())
         return fail(QStringLiteral("the file is empty"));
     const QStringList header = lines.takeFirst().split(QLatin1Char(','));
-    const qsizetype time = header.indexOf(QStringLiteral("time_s"));
-    const qsizetype value = header.indexOf(QStringLiteral("Vrms_V"));
-    const qsizetype output = header.indexOf(QStringLiteral("output_pct"));
+    // Older exports have "time_s": the program's times, not the unit's.
+    qsizetype time = header.indexOf(StepResponseLog::kUnitTimeColumn);
+    const bool unitTimes = time >= 0;
+    if (!unitTimes)
+        time = header.indexOf(QStringLiteral("time_s"));
     qsizetype target = -1;
     for (qsizetype i = 0; i < header.size(); ++i)
         if (header[i].startsWith(QStringLiteral("step_target")))
             target = i;
-    if (time < 0 || value < 0 || target < 0)
-        return fail(QStringLiteral("not a step response export (no time_s, Vrms_V and "
-                                   "step_target columns)"));
+    if (time < 0 || target < 0)
+        return fail(QStringLiteral("not a step response export (no %1 and step_target columns)")
+                        .arg(StepResponseLog::kUnitTimeColumn));
+    // The step's own column names its loop: "step_target_Vrms" is the voltage loop's.
+    const QString loopName = header[target].mid(QStringLiteral("step_target_").size());
+    StepLoop loop = StepLoop::Voltage;
+    for (int tab = 1; tab < 4; ++tab)
+        if (loopName == StepResponseLog::RegulatedName(tab))
+            loop = static_cast<StepLoop>(tab);
+    // The quantity the loop regulates.
+    const QStringList valueColumns = {QStringLiteral("Vrms_V"), QStringLiteral("Ifd_A"),
+                                      QStringLiteral("VAR_k"), QStringLiteral("PF")};
+    const qsizetype value = header.indexOf(valueColumns[static_cast<int>(loop)]);
+    const qsizetype output = header.indexOf(QStringLiteral("output_pct"));
+    if (value < 0)
+        return fail(QStringLiteral("not a step response export (no %1 column)")
+                        .arg(valueColumns[static_cast<int>(loop)]));
 
     std::vector<Row> rows;
     std::vector<StepMark> steps;
@@ -114,6 +134,8 @@ std::optional<StepTestRecord> StepRecordFromCsv(const QString& text, QString* er
     std::optional<StepTestRecord> record = lastStep(rows, steps);
     if (!record)
         return fail(QStringLiteral("the file holds no step"));
+    record->loop = loop;
+    record->unitTimes = unitTimes;
     return record;
 }
 

@@ -27,6 +27,7 @@ class StepFiguresTest : public QObject {
 private slots:
     void firstOrderResponse();
     void underdampedSecondOrder();
+    void pausesInBackToBackRecords();
     void stepDownAndOffset();
     void bandNeverFinerThanTheReadings();
     void degenerateInputs();
@@ -58,6 +59,24 @@ void StepFiguresTest::underdampedSecondOrder() {
     QVERIFY(f.valid);
     QVERIFY(std::abs(f.overshootPercent - 16.30) < 0.05);
     // Last exit from the 2 % band of this response is at about 8.1 s.
+    QVERIFY(f.settlingTime > 7.0 && f.settlingTime < 8.5);
+}
+
+// Records back to back (every 5 ms) with the pauses a fast capture has now and then (the status
+// word, a redraw, a click: 0.3 s here) are still one answer: its figures are the whole one's.
+void StepFiguresTest::pausesInBackToBackRecords() {
+    const double z = 0.5;
+    const double wd = std::sqrt(1 - z * z);
+    const auto y = [&](double t) {
+        if (t < 0)
+            return 0.0;
+        return 1 - std::exp(-z * t) * (std::cos(wd * t) + z / wd * std::sin(wd * t));
+    };
+    Samples s = sampled(y, 0.005, 40.0);
+    std::erase_if(s, [](const QPointF& p) { return p.x() > 2.0 && p.x() < 2.3; });
+    const StepFigures f = ComputeStepFigures(s, 1.0, 0.0, 1.0);
+    QVERIFY(f.valid);
+    QVERIFY(std::abs(f.overshootPercent - 16.30) < 0.05);
     QVERIFY(f.settlingTime > 7.0 && f.settlingTime < 8.5);
 }
 

@@ -17,6 +17,7 @@ using namespace zvr;
 
 Q_DECLARE_METATYPE(zvr::FieldType)
 Q_DECLARE_METATYPE(zvr::IdentifyRefusal)
+Q_DECLARE_METATYPE(zvr::StepLoop)
 
 namespace {
 
@@ -104,12 +105,21 @@ void StepIdentificationTest::identifiesTheMachine_data() {
     QTest::addColumn<double>("step");
     QTest::addColumn<double>("tolerance");
     QTest::addColumn<double>("designedFor");
+    QTest::addColumn<double>("noise");
+    const double noise = sim::LiveRecords::kDefaultNoise;
     // Main field: the gains of an old data sheet's T'do on the machine actually there.
-    QTest::newRow("main 2.5") << 2.5 << 0.0 << FieldType::Main << 0.02 << 0.05 << 1.5;
-    QTest::newRow("main 5") << 5.0 << 0.0 << FieldType::Main << 0.02 << 0.05 << 5.0;
-    QTest::newRow("main 9") << 9.0 << 0.0 << FieldType::Main << 0.02 << 0.05 << 5.0;
-    QTest::newRow("main 9, step down") << 9.0 << 0.0 << FieldType::Main << -0.02 << 0.05 << 5.0;
-    QTest::newRow("exciter 5, 0.8") << 5.0 << 0.8 << FieldType::Exciter << 0.02 << 0.15 << 0.0;
+    QTest::newRow("main 2.5") << 2.5 << 0.0 << FieldType::Main << 0.02 << 0.05 << 1.5 << noise;
+    QTest::newRow("main 5") << 5.0 << 0.0 << FieldType::Main << 0.02 << 0.05 << 5.0 << noise;
+    QTest::newRow("main 9") << 9.0 << 0.0 << FieldType::Main << 0.02 << 0.05 << 5.0 << noise;
+    QTest::newRow("main 9, step down")
+        << 9.0 << 0.0 << FieldType::Main << -0.02 << 0.05 << 5.0 << noise;
+    QTest::newRow("exciter 5, 0.8")
+        << 5.0 << 0.8 << FieldType::Exciter << 0.02 << 0.15 << 0.0 << noise;
+    // Noisy readings: a 2 % step is still a usable one, only less precise; its range says so.
+    QTest::newRow("main 7, noise 0.1 %")
+        << 7.0 << 0.0 << FieldType::Main << 0.02 << 0.10 << 3.0 << 0.001;
+    QTest::newRow("main 7, noise 0.2 %")
+        << 7.0 << 0.0 << FieldType::Main << 0.02 << 0.25 << 3.0 << 0.002;
 }
 
 void StepIdentificationTest::identifiesTheMachine() {
@@ -119,7 +129,9 @@ void StepIdentificationTest::identifiesTheMachine() {
     QFETCH(double, step);
     QFETCH(double, tolerance);
     QFETCH(double, designedFor);
+    QFETCH(double, noise);
     Capture c;
+    c.noise = noise;
     c.tdo = tdo;
     c.texc = texc;
     c.field = field;
@@ -144,8 +156,10 @@ void StepIdentificationTest::identifiesTheMachine() {
         QVERIFY(id.texc.low <= texc && texc <= id.texc.high);
     }
     // The fitted step is the set-point change, and the model ends where the records do.
-    QVERIFY(std::abs(id.change - step * kVolts) < 0.05 * std::abs(step) * kVolts);
-    QVERIFY(id.residualPercent < 5.0);
+    QVERIFY(std::abs(id.change - step * kVolts) < (0.05 + 25 * noise) * std::abs(step) * kVolts);
+    // The residual is the records' own scatter: about a count of the meter, or the noise.
+    QVERIFY(id.residualPercent <
+            2.0 * std::hypot(0.05, noise * kVolts) / (std::abs(step) * kVolts) * 100.0);
     QCOMPARE(id.model.size(), size_t(std::lround(c.length / c.period)) + 1);
     QVERIFY(std::abs(id.model.back().y() - (c.to * kVolts)) < 0.1);
     QVERIFY(IdentificationText(id).startsWith(QStringLiteral("T'do ")));
@@ -160,26 +174,41 @@ void StepIdentificationTest::refusals_data() {
     QTest::addColumn<double>("ki");
     QTest::addColumn<IdentifyRefusal>("refusal");
     QTest::addColumn<QString>("says");
+    QTest::addColumn<double>("noise");
+    QTest::addColumn<StepLoop>("loop");
+    const double noise = sim::LiveRecords::kDefaultNoise;
+    const StepLoop avr = StepLoop::Voltage;
     // One record a second sees a T'do 2.5 s machine's answer twice while it moves.
     QTest::newRow("too few") << 2.5 << 1.02 << 1.0 << 12.0 << 34.56 << 65.74
-                             << IdentifyRefusal::TooFewSamples << QStringLiteral("too few samples");
+                             << IdentifyRefusal::TooFewSamples << QStringLiteral("too few samples")
+                             << noise << avr;
     QTest::newRow("records stop too soon")
         << 5.0 << 1.02 << 0.2 << 1.0 << 34.56 << 65.74 << IdentifyRefusal::TooFewSamples
-        << QStringLiteral("too few samples");
+        << QStringLiteral("too few samples") << noise << avr;
     // Soft gains on a slow machine: still swinging when the records end.
     QTest::newRow("not settled") << 9.0 << 1.02 << 0.2 << 5.0 << 5.0 << 10.0
-                                 << IdentifyRefusal::NotSettled
-                                 << QStringLiteral("had not settled");
+                                 << IdentifyRefusal::NotSettled << QStringLiteral("had not settled")
+                                 << noise << avr;
     // 15 % down: the output sits at zero until the voltage has come most of the way.
     QTest::newRow("saturated") << 9.0 << 0.85 << 0.2 << 15.0 << 34.56 << 65.74
-                               << IdentifyRefusal::Saturated << QStringLiteral("hit its limit");
+                               << IdentifyRefusal::Saturated << QStringLiteral("hit its limit")
+                               << noise << avr;
     // The step record itself carries no output: the fit is what gives the limit away.
     QTest::newRow("saturated, no output recorded")
         << 9.0 << 0.85 << 0.2 << 15.0 << 34.56 << 65.74 << IdentifyRefusal::NoFit
-        << QStringLiteral("The output may have been at its limit");
+        << QStringLiteral("The output may have been at its limit") << noise << avr;
     QTest::newRow("no step") << 5.0 << 1.0 << 0.2 << 12.0 << 34.56 << 65.74
                              << IdentifyRefusal::NoStep
-                             << QStringLiteral("no completed set-point step");
+                             << QStringLiteral("no completed set-point step") << noise << avr;
+    // A field current step recorded as the voltage tab records it: not the voltage loop's.
+    QTest::newRow("another loop's step")
+        << 5.0 << 1.02 << 0.2 << 12.0 << 34.56 << 65.74 << IdentifyRefusal::OtherLoop
+        << QStringLiteral("the field current (FCR) loop's") << noise << StepLoop::FieldCurrent;
+    // Readings scattering by 1 % of 120 V beside a 2 % step: the step is lost in it, and the
+    // advice is a larger step or more records, never a smaller one.
+    QTest::newRow("lost in the noise")
+        << 5.0 << 1.02 << 0.2 << 12.0 << 34.56 << 65.74 << IdentifyRefusal::TooNoisy
+        << QStringLiteral("Step again with a larger step, or record more") << 0.01 << avr;
 }
 
 void StepIdentificationTest::refusals() {
@@ -191,7 +220,10 @@ void StepIdentificationTest::refusals() {
     QFETCH(double, ki);
     QFETCH(IdentifyRefusal, refusal);
     QFETCH(QString, says);
+    QFETCH(double, noise);
+    QFETCH(StepLoop, loop);
     Capture c;
+    c.noise = noise;
     c.tdo = tdo;
     c.to = to;
     c.period = period;
@@ -200,7 +232,9 @@ void StepIdentificationTest::refusals() {
     c.output = !QByteArray(QTest::currentDataTag()).contains("no output");
     c.unit.gains.kp = kp;
     c.unit.gains.ki = ki;
-    const StepIdentification id = IdentifyFromStep(recorded(c), c.unit, FieldType::Main);
+    StepTestRecord record = recorded(c);
+    record.loop = loop;
+    const StepIdentification id = IdentifyFromStep(record, c.unit, FieldType::Main);
     QCOMPARE(id.refusal, refusal);
     QVERIFY2(id.message.contains(says), qPrintable(id.message));
     QCOMPARE(IdentificationText(id), id.message);

@@ -325,7 +325,7 @@ private slots:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
         const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-        QCOMPARE(lines.at(0), QStringLiteral("time_s,Vrms_V,Ifd_A,VAR_k,PF,step_target_Vrms"));
+        QCOMPARE(lines.at(0), QStringLiteral("unit_time_s,Vrms_V,Ifd_A,VAR_k,PF,step_target_Vrms"));
         // Time counts from the test's first record, as on the plot.
         QCOMPARE(lines.at(1), QStringLiteral("0,120,1.5,,,"));
         QCOMPARE(lines.at(2), QStringLiteral("0.1,,,,,122.4"));

@@ -89,7 +89,12 @@ private slots:
     void cleanupTestCase() { TimeScale::setFactor(suiteScale); }
 
     void init() {
-        unit = std::make_unique<sim::SimulatedUnit>();
+        // At the wire's own pace, as a unit answers: the fit places the step and the records by
+        // the time their characters take on the wire.
+        sim::UnitOptions options;
+        options.pacing = true;
+        options.baud = 9600;
+        unit = std::make_unique<sim::SimulatedUnit>(options);
         unit->setPlant(kTrueTdo, 0.0, sim::FieldType::Main);
         const PidDesign old = DesignPidGains(kDesignedTdo, 0.0, FieldType::Main);
         unit->setValue(GroupCnf, kFieldTypeParam, kMainFieldCode);
