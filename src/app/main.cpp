@@ -96,6 +96,8 @@ int main(int argc, char** argv) {
     }
 
     zvr::MainWindow window;
+    if (unit)
+        window.program().state.SimulatedDevice = unit->devicePath();
     window.show();
     return app.exec();
 }
