@@ -37,7 +37,9 @@ if(UNIX AND NOT APPLE)
         install(FILES ${zvr_data}/icons/hicolor/${size}x${size}/veltrix-zvr100.png
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
     endforeach()
-    install(FILES ${CMAKE_SOURCE_DIR}/README.md
+    # The user's manual with the pictures it shows, side by side as in the program (README is
+    # the developers').
+    install(FILES ${ZVR_MANUAL_FILE} ${ZVR_MANUAL_PICTURES}
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/veltrix-zvr100)
 
     # Debian's place for the licence (machine-readable) and the changelog (compressed the way
