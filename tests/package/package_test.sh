@@ -54,7 +54,8 @@ for path in \
     ./usr/share/man/man1/zvr100.1.gz ./usr/share/man/man1/zvr100-cli.1.gz \
     ./usr/share/man/man1/zvr100-sim.1.gz \
     ./usr/share/doc/veltrix-zvr100/copyright ./usr/share/doc/veltrix-zvr100/changelog.gz \
-    ./usr/share/metainfo/org.example.veltrix_zvr100.metainfo.xml; do
+    ./usr/share/metainfo/org.example.veltrix_zvr100.metainfo.xml \
+    ./usr/share/doc/veltrix-zvr100/manual.md ./usr/share/doc/veltrix-zvr100/main-window.png; do
     grep -qE " ${path//./\\.}( |$)" "$tmp/contents" || fail "the package lacks $path"
 done
 
@@ -75,7 +76,7 @@ done
 
 # --- lintian, when it is there (Debian's own checks of a package) ---
 if command -v lintian >/dev/null 2>&1; then
-    lintian --no-tag-display-limit "$deb" >"$tmp/lintian.log" 2>&1 || true
+    lintian --tag-display-limit 0 "$deb" >"$tmp/lintian.log" 2>&1 || true
     cat "$tmp/lintian.log"
     if grep -qE '^[EW]: ' "$tmp/lintian.log"; then
         fail "lintian reports errors or warnings"
@@ -131,6 +132,11 @@ grep -qx "Exec=zvr100" "$root/usr/share/applications/veltrix-zvr100.desktop" ||
     fail "the desktop entry does not start zvr100"
 grep -qx "Icon=veltrix-zvr100" "$root/usr/share/applications/veltrix-zvr100.desktop" ||
     fail "the desktop entry does not name the installed icon"
+# The manual as the program shows it: every picture it shows is beside it.
+doc="$root/usr/share/doc/veltrix-zvr100"
+for picture in $(grep -oE '\([A-Za-z0-9_.-]+\.png\)' "$doc/manual.md" | tr -d '()' | sort -u); do
+    [ -f "$doc/$picture" ] || fail "the manual shows $picture, which the package lacks"
+done
 if command -v appstreamcli >/dev/null 2>&1; then
     appstreamcli validate --no-net "$root/usr/share/metainfo/org.example.veltrix_zvr100.metainfo.xml" ||
         fail "appstreamcli refuses the metainfo"
