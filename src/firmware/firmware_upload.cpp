@@ -238,7 +238,7 @@ void FirmwareUpload::Prepare() {
     if (runPath_.isEmpty()) {
         const LoaderChoice loader = ChooseLoader(link_.port().devicePath(), state_.SimulatedDevice);
         if (!loader.usable()) {
-            report(QStringLiteral("Upload not started: the maker's loader is not installed"), true);
+            report(QStringLiteral("Upload not started: no maker's loader"), true);
             link_.prompts().messageBox(kNoLoader.arg(QDir::toNativeSeparators(MakerLoaderPath())),
                                        kTitle, MsgIcon::Exclamation);
             return;
