@@ -385,9 +385,29 @@ int main(int argc, char** argv) {
             .arg(bench::SoakOptions{}.seed),
         QStringLiteral("S"), QString::number(bench::SoakOptions{}.seed));
     parser.addOptions({hoursOption, scaleOption, seedOption});
-    parser.process(*app);
+    // Refused input: exit 2 and one line that names the program.
+    const auto refuse = [](const QString& reason) {
+        QTextStream(stderr) << "zvr100-bench: " << reason << '\n';
+        return 2;
+    };
+    if (!parser.parse(QCoreApplication::arguments()))
+        return refuse(parser.errorText());
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
+        QTextStream(stdout) << parser.helpText();
+        return 0;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        QTextStream(stdout) << VersionLine(QStringLiteral("zvr100-bench")) << '\n';
+        return 0;
+    }
 
     const QStringList names = parser.positionalArguments();
+    for (const QString& n : names) {
+        if (n != QLatin1String("soak") && benches.find(n) == benches.end())
+            return refuse(QStringLiteral("unknown benchmark '%1' (read-all, wait, metering, "
+                                         "step-capture or soak)")
+                              .arg(n));
+    }
     if (names.contains(QStringLiteral("soak"))) {
         bench::SoakOptions options;
         bool hoursOk = false;
@@ -398,14 +418,11 @@ int main(int argc, char** argv) {
         options.seed = parser.value(seedOption).toUInt(&seedOk);
         if (!hoursOk || !(options.hours > 0) || !scaleOk || !(options.scale >= 0.001) ||
             !(options.scale <= 1) || !seedOk) {
-            QTextStream(stderr) << "soak needs --hours > 0, --scale from 0.001 to 1 and a "
-                                   "whole --seed\n";
-            return 2;
+            return refuse(QStringLiteral("soak needs --hours > 0, --scale from 0.001 to 1 and a "
+                                         "whole --seed"));
         }
-        if (names.size() > 1) {
-            QTextStream(stderr) << "soak runs on its own\n";
-            return 2;
-        }
+        if (names.size() > 1)
+            return refuse(QStringLiteral("soak runs on its own"));
         return bench::RunSoak(options);
     }
     int rc = 0;
@@ -413,12 +430,6 @@ int main(int argc, char** argv) {
         if (!names.isEmpty() && !names.contains(name))
             continue;
         rc |= run();
-    }
-    for (const QString& n : names) {
-        if (benches.find(n) == benches.end()) {
-            QTextStream(stderr) << "unknown benchmark: " << n << '\n';
-            return 2;
-        }
     }
     return rc;
 }

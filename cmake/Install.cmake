@@ -28,46 +28,50 @@ if(UNIX AND NOT APPLE)
     set(zvr_data ${CMAKE_SOURCE_DIR}/data)
     install(FILES ${zvr_data}/veltrix-zvr100.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    # Software centres list the program from its AppStream metainfo.
+    install(FILES ${zvr_data}/org.example.veltrix_zvr100.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
     install(FILES ${zvr_data}/icons/veltrix-zvr100.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
     foreach(size 16 22 24 32 48 64 128 256)
         install(FILES ${zvr_data}/icons/hicolor/${size}x${size}/veltrix-zvr100.png
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
     endforeach()
-    install(FILES ${CMAKE_SOURCE_DIR}/README.md
+    # The user's manual with the pictures it shows, side by side as in the program (README is
+    # the developers').
+    install(FILES ${ZVR_MANUAL_FILE} ${ZVR_MANUAL_PICTURES}
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/veltrix-zvr100)
 
-    # Man pages made from the programs' own --help and --version, so they never drift apart.
-    # Not in the sanitizer and fuzz builds, whose programs are not for installing.
-    find_program(ZVR_HELP2MAN help2man)
+    # Debian's place for the licence (machine-readable) and the changelog (compressed the way
+    # dpkg expects: gzip -9n, no name or time stamp, so the package builds the same each time).
+    set(zvr_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/veltrix-zvr100)
+    install(FILES ${zvr_data}/debian/copyright DESTINATION ${zvr_doc_dir})
     find_program(ZVR_GZIP gzip)
-    if(ZVR_SANITIZE OR ZVR_FUZZ)
-        # nothing to document
-    elseif(NOT ZVR_HELP2MAN OR NOT ZVR_GZIP)
-        message(STATUS "help2man or gzip not found: no man pages (scripts/bootstrap installs "
-                       "help2man)")
-    else()
+    if(ZVR_GZIP)
+        set(zvr_changelog ${CMAKE_BINARY_DIR}/doc/changelog.gz)
+        add_custom_command(OUTPUT ${zvr_changelog}
+            COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/doc
+            COMMAND ${ZVR_GZIP} -9nc ${zvr_data}/debian/changelog > ${zvr_changelog}
+            DEPENDS ${zvr_data}/debian/changelog
+            COMMENT "Compressing the changelog")
+        add_custom_target(zvr_changelog ALL DEPENDS ${zvr_changelog})
+        install(FILES ${zvr_changelog} DESTINATION ${zvr_doc_dir})
+    endif()
+
+    # The man pages are written by hand (docs/man); tests/docs checks them against each
+    # program's --help. Compressed the way Debian wants them.
+    if(ZVR_GZIP)
         set(zvr_man_dir ${CMAKE_BINARY_DIR}/man)
         set(zvr_man_pages)
         foreach(program zvr100 zvr100-cli zvr100-sim)
-            if(program STREQUAL "zvr100")
-                set(summary "configure, monitor and commission the ZVR-100 voltage regulator")
-            elseif(program STREQUAL "zvr100-cli")
-                set(summary "the ZVR-100 commissioning program on the command line")
-            else()
-                set(summary "a simulated ZVR-100 voltage regulator on a pseudo-terminal")
-            endif()
-            set(page ${zvr_man_dir}/${program}.1)
-            add_custom_command(OUTPUT ${page}.gz
+            set(source ${CMAKE_SOURCE_DIR}/docs/man/${program}.1)
+            set(page ${zvr_man_dir}/${program}.1.gz)
+            add_custom_command(OUTPUT ${page}
                 COMMAND ${CMAKE_COMMAND} -E make_directory ${zvr_man_dir}
-                COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
-                    ${ZVR_HELP2MAN} --no-info --section=1 --name=${summary}
-                    --source=Veltrix-ZVR-100 --output=${page} $<TARGET_FILE:${program}>
-                COMMAND ${ZVR_GZIP} -9nf ${page}
-                DEPENDS ${program}
-                COMMENT "Man page for ${program}"
-                VERBATIM)
-            list(APPEND zvr_man_pages ${page}.gz)
+                COMMAND ${ZVR_GZIP} -9nc ${source} > ${page}
+                DEPENDS ${source}
+                COMMENT "Compressing the man page of ${program}")
+            list(APPEND zvr_man_pages ${page})
         endforeach()
         add_custom_target(zvr_man_pages ALL DEPENDS ${zvr_man_pages})
         install(FILES ${zvr_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
@@ -81,3 +85,15 @@ if(WIN32)
         NO_UNSUPPORTED_PLATFORM_ERROR)
     install(SCRIPT ${zvr_deploy_script})
 endif()
+
+# What scripts/run needs (the programs and the loader) and what the package holds, built by name
+# so that neither waits for the test programs; scripts/test builds everything. `cmake --install`
+# and CPack install what is built and build nothing themselves.
+add_custom_target(zvr_programs DEPENDS zvr100 zvr100-cli zvr100-sim EmbeddedProgramLoader)
+add_custom_target(zvr_package_files DEPENDS zvr_programs)
+foreach(target zvr_man_pages zvr_changelog)
+    if(TARGET ${target})
+        add_dependencies(zvr_package_files ${target})
+    endif()
+endforeach()
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)

@@ -7,6 +7,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QTextStream>
 
@@ -129,7 +130,25 @@ int main(int argc, char** argv) {
     opt("no-noise", "Exact readings: no measurement noise in the records.");
     opt("log", "Append each received command (time in ms, rate, text) to FILE.", "FILE");
     opt("verbose", "Print each received command on standard error.");
-    parser.process(app);
+    // Refused input ends with exit 2 and one line that names the program; --help and --version
+    // answer on standard output.
+    const auto refuse = [](const QString& reason) {
+        QTextStream(stderr) << "zvr100-sim: " << reason << '\n';
+        return 2;
+    };
+    if (!parser.parse(QCoreApplication::arguments()))
+        return refuse(parser.errorText());
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
+        QTextStream(stdout) << parser.helpText();
+        return 0;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        QTextStream(stdout) << zvr::VersionLine(QStringLiteral("zvr100-sim")) << '\n';
+        return 0;
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return refuse(QStringLiteral("takes no arguments, only options (unexpected '%1')")
+                          .arg(parser.positionalArguments().constFirst()));
 
     UnitOptions options;
     options.pacing = parser.isSet(QStringLiteral("pacing"));
@@ -151,8 +170,16 @@ int main(int argc, char** argv) {
         QTextStream(stderr) << "zvr100-sim: --baud is 4800 or 9600\n";
         ok = false;
     }
-    if (parser.isSet(QStringLiteral("firmware")))
+    if (parser.isSet(QStringLiteral("firmware"))) {
+        // The unit's version field has room for exactly this shape.
+        static const QRegularExpression version(QStringLiteral("^[0-9]\\.[0-9]{2}\\.[0-9]{2}$"));
         options.firmware = parser.value(QStringLiteral("firmware"));
+        if (!version.match(options.firmware).hasMatch()) {
+            QTextStream(stderr) << "zvr100-sim: --firmware wants a version like 1.04.02, not '"
+                                << options.firmware << "'\n";
+            ok = false;
+        }
+    }
     if (parser.isSet(QStringLiteral("style"))) {
         const QString style = parser.value(QStringLiteral("style")).toUpper();
         if (style == QLatin1String("N1") || style == QLatin1String("N5")) {

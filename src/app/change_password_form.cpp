@@ -4,6 +4,7 @@
 #include "common/user_prompts.h"
 #include "program/app_password.h"
 
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,9 +23,10 @@ const QString kEnterNewText = QStringLiteral(
     "to change  your password , or press <Cancel> to return to old password.");
 const QString kWrongOldText = QStringLiteral("Please re-enter a correct password!");
 const QString kMismatchText = QStringLiteral("Please re-enter your password!");
+// Reinstalling keeps the password file; deleting it restores the default. %1 is the file.
 const QString kChangedText = QStringLiteral(
     "Please keep your new password in a safe place. If you forget or lose your password, "
-    "re-install Veltrix-ZVR-100 to restore the password to 'ZVR'.");
+    "delete %1 to restore the password to 'ZVR'.");
 const QString kWriteFailedText =
     QStringLiteral("The new password could not be saved, so the old password still applies.");
 
@@ -148,7 +150,7 @@ void ChangePasswordForm::confirmPasswordEntered() {
     }
     accept();
     state_.EnteredPassword = newText.trimmed().left(kMaxPasswordLength);
-    prompts_.messageBox(kChangedText, kTitle);
+    prompts_.messageBox(kChangedText.arg(QDir::toNativeSeparators(password_.filePath())), kTitle);
 }
 
 } // namespace zvr

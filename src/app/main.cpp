@@ -9,9 +9,9 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QLoggingCategory>
 #include <QTextStream>
 
-#include <cstring>
 #include <memory>
 
 namespace {
@@ -32,47 +32,85 @@ void setUpApplication() {
     QCoreApplication::setApplicationVersion(zvr::VersionText());
 }
 
-void processArguments(QCommandLineParser& parser, const QCoreApplication& app) {
+void addOptions(QCommandLineParser& parser) {
     parser.setApplicationDescription(
         QStringLiteral("Configures, monitors and commissions the ZVR-100 over RS-232."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOption(kPortOption);
     parser.addOption(kSimulatorOption);
-    parser.process(app);
 }
 
-// The help and the version need no display: they are answered before the window system is
-// reached.
-bool wantsHelp(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        for (const char* help : {"-h", "--help", "-?", "--help-all", "-v", "--version"}) {
-            if (std::strcmp(argv[i], help) == 0)
-                return true;
+// The arguments for this program's parser: Qt's own (-platform offscreen, -style fusion...),
+// which QApplication takes for itself later, are left out.
+QStringList argumentsOf(int argc, char** argv) {
+    static const QStringList withValue = {
+        QStringLiteral("-platform"),        QStringLiteral("-platformpluginpath"),
+        QStringLiteral("-platformtheme"),   QStringLiteral("-plugin"),
+        QStringLiteral("-qwindowgeometry"), QStringLiteral("-qwindowicon"),
+        QStringLiteral("-qwindowtitle"),    QStringLiteral("-session"),
+        QStringLiteral("-display"),         QStringLiteral("-geometry"),
+        QStringLiteral("-style"),           QStringLiteral("-stylesheet"),
+        QStringLiteral("-title"),           QStringLiteral("-name")};
+    static const QStringList flags = {QStringLiteral("-reverse"), QStringLiteral("-widgetcount"),
+                                      QStringLiteral("-nograb"), QStringLiteral("-dograb"),
+                                      QStringLiteral("-sync")};
+    QStringList args;
+    for (int i = 0; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        const QString bare = arg.startsWith(QLatin1String("--")) ? arg.mid(1) : arg;
+        if (i > 0 && withValue.contains(bare.section(QLatin1Char('='), 0, 0))) {
+            if (!bare.contains(QLatin1Char('=')))
+                ++i; // its value
+            continue;
         }
+        if (i > 0 && flags.contains(bare))
+            continue;
+        args << arg;
     }
-    return false;
+    return args;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (wantsHelp(argc, argv)) {
+    // The command line is settled before the window system is reached: the help, the version
+    // and a refusal need no display.
+    QCommandLineParser parser;
+    addOptions(parser);
+    if (!parser.parse(argumentsOf(argc, argv))) {
+        QTextStream(stderr) << "zvr100: " << parser.errorText() << '\n';
+        return 2;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        QTextStream(stderr) << "zvr100: takes no arguments, only options (unexpected '"
+                            << parser.positionalArguments().constFirst() << "')\n";
+        return 2;
+    }
+    if (parser.isSet(kPortOption) && parser.value(kPortOption).trimmed().isEmpty()) {
+        QTextStream(stderr) << "zvr100: --port needs a device path\n";
+        return 2;
+    }
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all")) ||
+        parser.isSet(QStringLiteral("version"))) {
         QCoreApplication app(argc, argv);
         setUpApplication();
-        QCommandLineParser parser;
-        processArguments(parser, app); // prints the help or the version and exits
+        if (!parser.isSet(QStringLiteral("version")))
+            QTextStream(stdout) << parser.helpText().replace(QCoreApplication::arguments().value(0),
+                                                             QStringLiteral("zvr100"));
+        else
+            QTextStream(stdout) << zvr::VersionLine(QStringLiteral("zvr100")) << '\n';
         return 0;
     }
 
+    // Traces go to standard error only when asked for with QT_LOGGING_RULES.
+    QLoggingCategory::setFilterRules(QStringLiteral("zvr.*=false"));
     QApplication app(argc, argv);
     setUpApplication();
     // Every window and form shows the program's icon; the desktop matches the window to its
     // menu entry (data/veltrix-zvr100.desktop).
     QApplication::setWindowIcon(zvr::ProgramIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("veltrix-zvr100"));
-    QCommandLineParser parser;
-    processArguments(parser, app);
 
     // Declared before the window so that it outlives the port talking to it.
     std::unique_ptr<zvr::sim::SimulatedUnit> unit;
@@ -96,6 +134,8 @@ int main(int argc, char** argv) {
     }
 
     zvr::MainWindow window;
+    if (unit)
+        window.program().state.SimulatedDevice = unit->devicePath();
     window.show();
     return app.exec();
 }

@@ -355,7 +355,12 @@ void MainWindow::buildMenus() {
     QAction* manual = addItem(help, QStringLiteral("mnuManual"), QStringLiteral("&Manual"));
     manual->setShortcut(QKeySequence(Qt::Key_F1));
     manual->setShortcutContext(Qt::ApplicationShortcut);
-    connect(manual, &QAction::triggered, this, [this] { ManualWindow::showFor(this); });
+    // F1 opens the manual where it tells about the screen in front.
+    connect(manual, &QAction::triggered, this, [this] {
+        ManualWindow::showFor(this, activeScreen_
+                                        ? ManualWindow::SectionFor(program_->state.CurrentScreen)
+                                        : QString());
+    });
     connect(addItem(help, QStringLiteral("mnuAbout"), QStringLiteral("&About ")),
             &QAction::triggered, this, [this] {
                 AboutForm about(program_->state, program_->controls, prompts_, this);

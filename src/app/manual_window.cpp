@@ -1,5 +1,7 @@
 #include "app/manual_window.h"
 
+#include "common/screen_id.h"
+
 #include <QAction>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -13,6 +15,7 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 #include <array>
@@ -91,7 +94,22 @@ ManualWindow::ManualWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     addActions({focusFind, findAgain, findBack});
 }
 
-ManualWindow* ManualWindow::showFor(QWidget* owner) {
+QString ManualWindow::SectionFor(int screen) {
+    switch (static_cast<Screen>(screen)) {
+    case Screen::SystemConfiguration:
+    case Screen::SettingAdjustments:
+    case Screen::ControlGains:
+    case Screen::Protection:
+        return QStringLiteral("The settings screens");
+    case Screen::Analysis:
+        return QStringLiteral("Step response analysis");
+    case Screen::Metering:
+        return QStringLiteral("Metering and trends");
+    }
+    return QStringLiteral("Using the program");
+}
+
+ManualWindow* ManualWindow::showFor(QWidget* owner, const QString& heading) {
     auto* window =
         owner ? owner->findChild<ManualWindow*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
     if (!window)
@@ -101,6 +119,9 @@ ManualWindow* ManualWindow::showFor(QWidget* owner) {
     window->show();
     window->raise();
     window->activateWindow();
+    // Once shown, so that the page has its size to scroll in.
+    if (!heading.isEmpty())
+        window->showSection(heading);
     return window;
 }
 
@@ -123,6 +144,27 @@ void ManualWindow::fillContents() {
             last[below] = nullptr;
     }
     contents_->expandAll();
+}
+
+bool ManualWindow::showSection(const QString& heading) {
+    const QList<QTreeWidgetItem*> found =
+        contents_->findItems(heading, Qt::MatchExactly | Qt::MatchRecursive);
+    if (found.isEmpty())
+        return false;
+    contents_->setCurrentItem(found.first());
+    showHeading(found.first());
+    return true;
+}
+
+QString ManualWindow::currentSection() const {
+    // The last heading at or above the top of the page.
+    const int top = browser_->cursorForPosition(QPoint(0, 0)).position();
+    QString heading;
+    for (QTreeWidgetItemIterator it(contents_); *it; ++it) {
+        if ((*it)->data(0, kBlockRole).toInt() <= top)
+            heading = (*it)->text(0);
+    }
+    return heading;
 }
 
 void ManualWindow::showHeading(QTreeWidgetItem* item) {

@@ -104,7 +104,7 @@ const std::map<QString, QCommandLineOption>& allOptions() {
         {QStringLiteral("help"), QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")},
                                                     QStringLiteral("Show this help."))},
         {QStringLiteral("version"),
-         QCommandLineOption(QStringLiteral("version"),
+         QCommandLineOption({QStringLiteral("v"), QStringLiteral("version")},
                             QStringLiteral("Show the program's version and the Qt version."))},
     };
     return options;
@@ -218,6 +218,106 @@ const QList<CommandInfo>& commands() {
     return list;
 }
 
+// What the help says of each command beyond its summary: a line for the command list, an
+// example, and the options whose meaning differs between commands told for this one.
+struct CommandDoc {
+    QString brief;
+    QString example;
+    std::map<QString, QString> optionHelp;
+};
+
+const std::map<QString, CommandDoc>& commandDocs() {
+    static const std::map<QString, CommandDoc> docs = {
+        {QStringLiteral("read"),
+         {QStringLiteral("Read every setting into a settings file (.DS1)."),
+          QStringLiteral("zvr100-cli --port /dev/ttyUSB0 read -o unit.DS1"),
+          {{QStringLiteral("calibration"),
+            QStringLiteral("Also write the unit's calibration values to FILE "
+                           "(..._calibration.txt).")},
+           {QStringLiteral("format"),
+            QStringLiteral("text (a settings file, the default) or json (every setting with "
+                           "its code, name, unit, raw integer and value).")}}}},
+        {QStringLiteral("write"),
+         {QStringLiteral("Send a settings file to the unit and save it there."),
+          QStringLiteral("zvr100-cli --port /dev/ttyUSB0 write --yes unit.DS1"),
+          {}}},
+        {QStringLiteral("restore"),
+         {QStringLiteral("Send an upload backup back, save it, and compare."),
+          QStringLiteral(
+              "zvr100-cli --port /dev/ttyUSB0 restore b.DS1 --calibration b_calibration.txt"),
+          {{QStringLiteral("calibration"),
+            QStringLiteral("Send the calibration values of FILE (..._calibration.txt) too.")}}}},
+        {QStringLiteral("diff"),
+         {QStringLiteral("Show how a settings file differs from the unit."),
+          QStringLiteral("zvr100-cli --port /dev/ttyUSB0 diff unit.DS1"),
+          {{QStringLiteral("format"),
+            QStringLiteral("text (the default) or json (each difference with the setting's "
+                           "code, name, unit and both values).")}}}},
+        {QStringLiteral("report"),
+         {QStringLiteral("Write the text print-out of the unit's settings."),
+          QStringLiteral("zvr100-cli --port /dev/ttyUSB0 report --title \"Unit 3\" -o unit.txt"),
+          {}}},
+        {QStringLiteral("get"),
+         {QStringLiteral("Read settings: GROUP PARAM [GROUP PARAM ...]."),
+          QStringLiteral("zvr100-cli --port /dev/ttyUSB0 get cnf 11 set 2"),
+          {{QStringLiteral("format"),
+            QStringLiteral("text (one value per line, the default) or json (each setting with "
+                           "its code, name, unit, raw integer and value).")}}}},
+        {QStringLiteral("set"),
+         {QStringLiteral("Write settings: GROUP PARAM VALUE [...] (not saved)."),
+          QStringLiteral("zvr100-cli --port /dev/ttyUSB0 set set 10 -250"),
+          {}}},
+        {QStringLiteral("operate"),
+         {QStringLiteral("Raise, lower or switch modes as the metering screen does."),
+          QStringLiteral("zvr100-cli --port /dev/ttyUSB0 operate raise --yes"),
+          {}}},
+        {QStringLiteral("save"),
+         {QStringLiteral("Commit the working settings to non-volatile memory."),
+          QStringLiteral("zvr100-cli --port /dev/ttyUSB0 save"),
+          {}}},
+        {QStringLiteral("meter"),
+         {QStringLiteral("Poll metering records, one row per record."),
+          QStringLiteral("zvr100-cli --simulator meter --count 10 --csv -o meter.csv"),
+          {{QStringLiteral("format"),
+            QStringLiteral("text (the display texts, the default), csv (the same as --csv) or "
+                           "json (one JSON object per record and line).")},
+           {QStringLiteral("output"), QStringLiteral("Write the rows to FILE as they come.")}}}},
+        {QStringLiteral("pid"),
+         {QStringLiteral("Compute PID gains from the time constants."),
+          QStringLiteral("zvr100-cli pid --tdo 5 --field exciter"),
+          {}}},
+        {QStringLiteral("identify"),
+         {QStringLiteral("Fit T'do (and Texc) to an exported step."),
+          QStringLiteral("zvr100-cli identify --csv step.csv --gains 80,20,10,1"),
+          {}}},
+    };
+    return docs;
+}
+
+const CommandDoc& docOf(const QString& command) {
+    static const CommandDoc none;
+    const auto it = commandDocs().find(command);
+    return it == commandDocs().end() ? none : it->second;
+}
+
+// Text broken into lines of at most width columns, each after indent.
+QString wrapped(const QString& text, int width, const QString& indent = {}) {
+    QString out;
+    QString line;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!line.isEmpty() && indent.size() + line.size() + 1 + word.size() > width) {
+            out += indent + line + QLatin1Char('\n');
+            line.clear();
+        }
+        line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+    }
+    if (!line.isEmpty())
+        out += indent + line + QLatin1Char('\n');
+    return out;
+}
+
+constexpr int kHelpWidth = 80;
+
 const CommandInfo* findCommand(const QString& name) {
     for (const CommandInfo& c : commands()) {
         if (c.name == name)
@@ -268,12 +368,13 @@ private:
 
 QString generalHelp() {
     QString text =
-        QStringLiteral(
-            "Usage: %1 (--port PATH | --simulator) [--baud auto|4800|9600] COMMAND [ARGS...]\n"
-            "Scripted commissioning of the ZVR-100 over RS-232.\n\n"
-            "The application password is taken from the environment variable ZVR100_PASSWORD, or "
-            "asked on the terminal.\n\nOptions:\n")
+        QStringLiteral("Usage: %1 (--port PATH | --simulator) [--baud RATE] COMMAND [ARGS...]\n")
             .arg(kProgram);
+    text += wrapped(QStringLiteral("Scripted commissioning of the ZVR-100 over RS-232. The "
+                                   "application password is taken from the environment "
+                                   "variable ZVR100_PASSWORD, or asked on the terminal."),
+                    kHelpWidth);
+    text += QStringLiteral("\nOptions:\n");
     for (const QString& name :
          kUnitOptions + QStringList{QStringLiteral("help"), QStringLiteral("version")}) {
         const QCommandLineOption& o = allOptions().at(name);
@@ -283,20 +384,24 @@ QString generalHelp() {
                      (n.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + n;
         if (!o.valueName().isEmpty())
             names += QLatin1Char(' ') + o.valueName();
-        text += QStringLiteral("  %1  %2\n").arg(names, -24).arg(o.description());
+        const QString indent(2 + 16 + 2, QLatin1Char(' '));
+        const QString lines = wrapped(o.description(), kHelpWidth, indent);
+        text += QStringLiteral("  %1  ").arg(names, -16) + lines.mid(indent.size());
     }
     text += QStringLiteral("\nCommands:\n");
     for (const CommandInfo& c : commands())
-        text += QStringLiteral("  %1  %2\n").arg(c.name, -8).arg(c.summary);
-    text += QStringLiteral("\n'%1 COMMAND --help' tells more about a command.\n"
+        text += QStringLiteral("  %1  %2\n").arg(c.name, -8).arg(docOf(c.name).brief);
+    text += QStringLiteral("\n'%1 COMMAND --help' tells more about a command.\n\n"
                            "Exit codes:\n"
                            "  0  done (diff: no differences)\n"
-                           "  1  refused: by the unit, by a wrong application password or by "
-                           "answering no; a value failed;\n"
-                           "     restore found values that differ; diff found differences\n"
+                           "  1  refused: by the unit, by a wrong application password or by\n"
+                           "     answering no; a value failed; restore found values that\n"
+                           "     differ; diff found differences\n"
                            "  2  usage error, or an input file that cannot be used\n"
                            "  3  link failure: no answer, port missing or busy, link lost\n"
-                           "  4  the output (-o FILE or standard output) could not be written\n")
+                           "  4  the output (-o FILE or standard output) could not be written\n"
+                           "\nExample:\n"
+                           "  ZVR100_PASSWORD=zvr %1 --port /dev/ttyUSB0 get cnf 11\n")
                 .arg(kProgram);
     return text;
 }
@@ -307,8 +412,13 @@ void setUpCommandParser(QCommandLineParser& parser, const CommandInfo& c) {
     parser.addOption(allOptions().at(QStringLiteral("help")));
     for (const QString& name : kUnitOptions)
         parser.addOption(allOptions().at(name));
-    for (const QString& name : c.options)
-        parser.addOption(allOptions().at(name));
+    const CommandDoc& doc = docOf(c.name);
+    for (const QString& name : c.options) {
+        QCommandLineOption option = allOptions().at(name);
+        if (const auto it = doc.optionHelp.find(name); it != doc.optionHelp.end())
+            option.setDescription(it->second);
+        parser.addOption(option);
+    }
     // The command's own name is no argument to explain: commandHelp puts it in the usage line.
     for (const Argument& a : c.arguments)
         parser.addPositionalArgument(a.name, a.description);
@@ -316,11 +426,18 @@ void setUpCommandParser(QCommandLineParser& parser, const CommandInfo& c) {
 
 // The parser names the program by the path it was started with; the help names it plainly,
 // with the command.
-QString commandHelp(const QCommandLineParser& parser, const QString& command) {
+QString commandHelp(const QCommandLineParser& parser, const CommandInfo& command) {
     QString text = parser.helpText();
     const qsizetype options = text.indexOf(QLatin1String(" [options]"));
     if (text.startsWith(QLatin1String("Usage: ")) && options > 0)
-        text.replace(7, options - 7, kProgram + QLatin1Char(' ') + command);
+        text.replace(7, options - 7, kProgram + QLatin1Char(' ') + command.name);
+    // The parser leaves the description on one line: wrapped like the rest.
+    const qsizetype described = text.indexOf(command.summary);
+    if (described >= 0)
+        text.replace(described, command.summary.size() + 1, wrapped(command.summary, kHelpWidth));
+    const QString example = docOf(command.name).example;
+    if (!example.isEmpty())
+        text += QStringLiteral("\nExample:\n  ") + example + QLatin1Char('\n');
     return text;
 }
 
@@ -424,13 +541,13 @@ ParseResult ParseArguments(const QStringList& rawArgs) {
     QCommandLineParser parser;
     setUpCommandParser(parser, *command);
     if (helpCommand) {
-        help.text = commandHelp(parser, command->name);
+        help.text = commandHelp(parser, *command);
         return help;
     }
     if (!parser.parse(args))
         return usageError(QStringLiteral("%1: %2").arg(command->name, parser.errorText()));
     if (parser.isSet(QStringLiteral("help"))) {
-        help.text = commandHelp(parser, command->name);
+        help.text = commandHelp(parser, *command);
         return help;
     }
 

@@ -6,9 +6,13 @@
 #include "cli/cli_session.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QTextStream>
 
 int main(int argc, char** argv) {
+    // Standard error carries the one-line reasons scripts read; the program's traces join them
+    // only when asked for with QT_LOGGING_RULES (e.g. "zvr.*=true"), which overrides this.
+    QLoggingCategory::setFilterRules(QStringLiteral("zvr.*=false"));
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Veltrix-ZVR-100"));
     QCoreApplication::setOrganizationName(QStringLiteral("Orvane Duziduza"));

@@ -1,6 +1,7 @@
 #include "cli/terminal_prompts.h"
 
 #include "cli/terminal_io.h"
+#include "link/serial_port.h"
 
 #include <QTextStream>
 
@@ -112,10 +113,18 @@ bool TerminalPrompts::confirm(const QString& question) {
 
 MsgAnswer TerminalPrompts::messageBox(const QString& text, const QString& title, MsgIcon,
                                       MsgButtons buttons, int) {
+    // The window's advice to pick another port on its form means nothing here: only the reason
+    // that follows it is told, and without one the last line (the outcome) says why.
+    QString said = text;
+    const QString formAdvice = SerialPort::openFailureMessage(0);
+    if (said.startsWith(formAdvice) && !isQuestion(buttons))
+        said = said.mid(formAdvice.size()).trimmed();
     const QString line =
-        title.isEmpty() ? oneLine(text) : title + QStringLiteral(": ") + oneLine(text);
+        title.isEmpty() ? oneLine(said) : title + QStringLiteral(": ") + oneLine(said);
     if (observer_)
         observer_(text, title);
+    if (said.isEmpty())
+        return MsgAnswer::Ok;
     if (!isQuestion(buttons)) {
         // The same notice twice in a row (a close reported by two callers) says nothing new.
         if (line != lastMessage_)

@@ -44,6 +44,10 @@ struct ProgramState {
     std::array<QString, 21> MeterText;
     qint16 NoDataCount = 0;
 
+    // The device of the built-in simulated unit (zvr100 --simulator), empty when none runs: the
+    // firmware upload's stand-in loader serves only it.
+    QString SimulatedDevice;
+
     // Communications form shown for the firmware upload: only records the chosen port.
     VbBool PortSelect;
     VbBool PortSelectCancelled;

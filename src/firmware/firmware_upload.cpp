@@ -7,6 +7,7 @@
 #include "common/shell_host.h"
 #include "common/text_fields.h"
 #include "common/user_prompts.h"
+#include "firmware/loader_location.h"
 #include "firmware/shell_wait.h"
 #include "link/command_link.h"
 #include "link/connection.h"
@@ -98,7 +99,6 @@ FirmwareUpload::FirmwareUpload(CommandLink& link, ProgramState& state, ShellCont
                                std::function<void()> showSettingsError)
     : link_(link), state_(state), controls_(controls), store_(store), host_(host),
       showSettingsError_(std::move(showSettingsError)),
-      loaderPath_(QDir(QCoreApplication::applicationDirPath()).filePath(LoaderFileName())),
       backupFolder_(UploadBackup::DefaultFolder()) {}
 
 void FirmwareUpload::UploadEmbeddedSoftware() {
@@ -168,8 +168,8 @@ void FirmwareUpload::runLoader() {
     wait.setProgressVisible(false);
     wait.setStopText(kStopLoaderButton);
     wait.show();
-    qCInfo(lcUpload) << "starting" << loaderPath_;
-    const ShellWaitResult run = ShellWait(loaderPath_, loaderEnvironment(), &wait, [&prompts] {
+    qCInfo(lcUpload) << "starting" << runPath_;
+    const ShellWaitResult run = ShellWait(runPath_, loaderEnvironment(), &wait, [&prompts] {
         return prompts.messageBox(kStopLoaderQuestion, kTitle, MsgIcon::Exclamation,
                                   MsgButtons::YesNo, 1) == MsgAnswer::Yes;
     });
@@ -231,6 +231,21 @@ void FirmwareUpload::Prepare() {
     UploadCancelled = state_.PortSelectCancelled;
     if (UploadCancelled)
         return;
+
+    // The loader follows from the port: a real unit needs the maker's. Settled before anything
+    // is sent, so that a missing one costs nothing.
+    runPath_ = loaderPath_;
+    if (runPath_.isEmpty()) {
+        const LoaderChoice loader = ChooseLoader(link_.port().devicePath(), state_.SimulatedDevice);
+        if (!loader.usable()) {
+            report(QStringLiteral("Upload not started: no maker's loader"), true);
+            link_.prompts().messageBox(kNoLoader.arg(QDir::toNativeSeparators(MakerLoaderPath())),
+                                       kTitle, MsgIcon::Exclamation);
+            return;
+        }
+        runPath_ = loader.path;
+        report(loader.describe(), false);
+    }
 
     OpenUploadPort();
     if (!link_.state().isCommOpen())

@@ -113,6 +113,11 @@ public:
         "ZVR-100 did not confirm SAVE ALL: they are in its working memory but not saved, and "
         "will be lost when it is switched off.\n\nThe settings read before the upload are kept "
         "in:\n%1\n\nLog on and send them back with FactorySetting > Restore Backup.");
+    // A real unit and no maker's loader: %1 is where it goes.
+    static inline const QString kNoLoader = QStringLiteral(
+        "The maker's embedded software loader is not installed, so the upload cannot start; the "
+        "unit is unchanged.\n\nPut the maker's EmbeddedProgramLoader at:\n%1\n\n(The stand-in "
+        "that comes with this program only serves the simulated unit.)");
     static inline const QString kWaitingCaption =
         QStringLiteral("Waiting for the embedded software loader to finish...");
     // The wait box's button while the loader runs, and the question it asks first.
@@ -129,7 +134,7 @@ public:
         "Stop reading the ZVR-100's settings?\n\nThe upload ends here, before the loader starts: "
         "nothing more is sent to the unit, and it is left unchanged.");
 
-    // The loader's name in the program's own folder.
+    // The loader's name in a folder.
     static QString LoaderFileName();
     // Environment variables that tell the loader the port the settings were read on, and its
     // baud rate.
@@ -180,8 +185,9 @@ public:
     // "gf-ver", once more when the reply lacks "VER". The version ("1.04.02"), empty if none.
     QString QueryFirmwareVersion();
 
-    // Where the loader is (default: the program's folder) and where backups go (default:
-    // UploadBackup::DefaultFolder()).
+    // The loader to run whatever the port (tests); by default it is chosen once the port is
+    // (ChooseLoader: the maker's, or the stand-in for the built-in simulated unit only). Where
+    // backups go (default: UploadBackup::DefaultFolder()).
     void setLoaderPath(const QString& path) { loaderPath_ = path; }
     QString loaderPath() const { return loaderPath_; }
     void setBackupFolder(const QString& folder) { backupFolder_ = folder; }
@@ -245,6 +251,8 @@ private:
     SettingRanges ranges_;
     UploadBackup backup_;
     QString loaderPath_;
+    // The loader this upload runs: loaderPath_, or the one chosen for the port.
+    QString runPath_;
     QString backupFolder_;
     QString firmwareVersion_;
     // The restore met a silent unit and stopped.

@@ -1,6 +1,7 @@
 #include "link/port_form.h"
 
 #include "common/program_state.h"
+#include "firmware/loader_location.h"
 #include "link/serial_port.h"
 
 #include <QComboBox>
@@ -102,11 +103,19 @@ PortForm::PortForm(Connection& connection, ProgramState& state, SerialPort& port
     buttons->addWidget(btnInitalize_);
     buttons->addWidget(btnCancel_);
 
+    // Before an upload the person sees which loader will run on the chosen port.
+    lblLoader_ = new QLabel(this);
+    lblLoader_->setObjectName(QStringLiteral("lblLoader"));
+    lblLoader_->setWordWrap(true);
+    lblLoader_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblLoader_->setVisible(state_.PortSelect);
+
     auto* frames = new QHBoxLayout;
     frames->addWidget(portFrame);
     frames->addWidget(settingsFrame);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(frames);
+    layout->addWidget(lblLoader_);
     layout->addLayout(buttons);
 
     connect(btnInitalize_, &QPushButton::clicked, this, &PortForm::initialize);
@@ -172,7 +181,15 @@ PortChoice PortForm::choice() const {
     return {0, otherDevicePath()};
 }
 
+void PortForm::updateLoaderNote() {
+    if (!state_.PortSelect)
+        return;
+    const PortChoice chosen = choice();
+    lblLoader_->setText(ChooseLoader(chosen.devicePath, state_.SimulatedDevice).describe());
+}
+
 void PortForm::updateInitializeEnabled() {
+    updateLoaderNote();
     btnInitalize_->setEnabled(!busy_ &&
                               (!optCommOther_->isChecked() || !otherDevicePath().isEmpty()));
     btnCancel_->setEnabled(!busy_);

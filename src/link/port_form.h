@@ -48,6 +48,8 @@ private:
     void initialize();
     void updateInitializeEnabled();
     QString otherDevicePath() const;
+    // Upload mode: which loader the chosen port gets.
+    void updateLoaderNote();
 
     Connection& connection_;
     ProgramState& state_;
@@ -59,6 +61,7 @@ private:
     QLabel* lblParity_;
     QLabel* lblDataBits_;
     QLabel* lblStopBit_;
+    QLabel* lblLoader_;
     QPushButton* btnInitalize_;
     QPushButton* btnCancel_;
     // True while "&Initialize" runs: the sequence waits in the event loop, and a second click or

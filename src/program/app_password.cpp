@@ -27,9 +27,11 @@ const QString kInstalledDefault = QStringLiteral("zvr");
 
 const QString kTitle = QStringLiteral("ZVR-100");
 const QString kInvalidPassword = QStringLiteral("Invalid Password.");
+// Reinstalling keeps the password file; deleting it brings the installed default back at the
+// next logon (CheckAppPassword), so that is the advice. %1 is the file.
 const QString kWrongPasswordText =
     QStringLiteral("Please enter the corrected Password. If you forgot or lost your password, "
-                   "re-install Veltrix-ZVR100 to resore the password to 'zvr'. ");
+                   "delete %1 to resore the password to 'zvr'. ");
 
 QChar code(int c) {
     return QChar(char16_t(c));
@@ -164,7 +166,8 @@ bool AppPassword::SubmitPassword(const QString& typed, ProgramState& state, User
         return true;
     }
     state.AccessLevel = QStringLiteral("Input Error");
-    prompts.messageBox(kWrongPasswordText, kTitle, MsgIcon::Information);
+    prompts.messageBox(kWrongPasswordText.arg(QDir::toNativeSeparators(filePath_)), kTitle,
+                       MsgIcon::Information);
     return false;
 }
 

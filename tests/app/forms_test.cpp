@@ -11,6 +11,7 @@
 #include "scripted_prompts.h"
 #include "test_registry.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -38,7 +39,7 @@ const QString kEnterNewText =
     "to change  your password , or press <Cancel> to return to old password."_s;
 const QString kChangedText =
     u"Please keep your new password in a safe place. If you forget or lose your password, "
-    "re-install Veltrix-ZVR-100 to restore the password to 'ZVR'."_s;
+    "delete %1 to restore the password to 'ZVR'."_s;
 
 template <class T> T* child(QWidget& form, const QString& name) {
     T* widget = form.findChild<T*>(name);
@@ -235,7 +236,8 @@ void FormsTest::changePasswordFlow() {
 
     typeAndEnter(confirmBox, u"NEW1"_s);
     QVERIFY(!form.isVisible());
-    QCOMPARE(prompts_.texts().last(), kChangedText);
+    QCOMPARE(prompts_.texts().last(),
+             kChangedText.arg(QDir::toNativeSeparators(password.filePath())));
     QCOMPARE(prompts_.titles().last(), u"ZVR-100"_s);
     QCOMPARE(state.EnteredPassword, u"New1"_s);
     QVERIFY(password.CheckAppPassword(u"NEW1"_s));

@@ -162,8 +162,8 @@ private slots:
         QCOMPARE(form.windowIcon().cacheKey(), icon.cacheKey());
     }
 
-    // Help > Manual (F1): README's user sections, their pictures, contents and search; a second
-    // F1 brings back the same window.
+    // Help > Manual (F1): the user's manual, its pictures, contents and search; a second F1
+    // brings back the same window.
     void manualOpensOnF1AndFindsText() {
         auto* item = window->findChild<QAction*>(QStringLiteral("mnuManual"));
         QVERIFY(item);
@@ -182,11 +182,12 @@ private slots:
               "Serial ports on Linux", "sudo usermod -aG dialout $USER"})
             QVERIFY2(text.contains(QLatin1String(shown)), shown);
         // The developers' sections stay in README.
-        for (const char* left : {"Memory and fuzz checks", "scripts/test --sanitize", "## "})
+        for (const char* left : {"Memory and fuzz checks", "scripts/test --sanitize", "## ",
+                                 "scripts/run", "build/bin", "test_layout"})
             QVERIFY2(!text.contains(QLatin1String(left)), left);
         QVERIFY(!manual->browser()
                      ->loadResource(QTextDocument::ImageResource,
-                                    QUrl(QStringLiteral("docs/main-window.png")))
+                                    QUrl(QStringLiteral("main-window.png")))
                      .isNull());
         auto* contents = manual->findChild<QTreeWidget*>(QStringLiteral("treContents"));
         QVERIFY(contents);
@@ -216,6 +217,29 @@ private slots:
         item->trigger();
         QCOMPARE(window->findChildren<ManualWindow*>().size(), 1);
         QVERIFY(manual->isVisible());
+    }
+
+    // F1 opens the manual at the section about the screen in front.
+    void manualOpensAtTheScreenInFront_data() {
+        QTest::addColumn<int>("screen");
+        QTest::addColumn<QString>("section");
+        QTest::newRow("System configuration") << 0 << "The settings screens";
+        QTest::newRow("Protection") << 4 << "The settings screens";
+        QTest::newRow("Analysis") << 3 << "Step response analysis";
+        QTest::newRow("Metering") << 5 << "Metering and trends";
+    }
+    void manualOpensAtTheScreenInFront() {
+        QFETCH(int, screen);
+        QFETCH(QString, section);
+        window->show();
+        window->SelectScreen(screen);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QTest::keyClick(window.get(), Qt::Key_F1);
+        auto* manual = window->findChild<ManualWindow*>();
+        QVERIFY(manual);
+        QTRY_VERIFY(manual->isVisible());
+        QTRY_COMPARE(manual->currentSection(), section);
     }
 
     // The dialogs start in Documents, then wherever a file was last chosen while that folder is

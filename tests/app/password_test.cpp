@@ -51,6 +51,8 @@ private slots:
     void unwritableFolder();
     void submit_data();
     void submit();
+    // The wrong-password message names the file; deleting it brings the default back.
+    void forgottenPasswordAdviceWorks();
 
 private:
     QTemporaryDir dir_;
@@ -218,6 +220,22 @@ void PasswordTest::unwritableFolder() {
     QVERIFY(!password.CheckAppPassword(QString()));
 }
 
+void PasswordTest::forgottenPasswordAdviceWorks() {
+    AppPassword password(file_);
+    QVERIFY(password.ChangePasswordNow(u"secret"_s));
+    ProgramState state;
+    test::ScriptedPrompts prompts;
+    QVERIFY(!password.SubmitPassword(u"zvr"_s, state, prompts));
+    QCOMPARE(prompts.messages.size(), 1);
+    const QString named = QDir::toNativeSeparators(password.filePath());
+    QVERIFY2(prompts.messages[0].text.contains(u"delete "_s + named + u" to resore"_s),
+             qPrintable(prompts.messages[0].text));
+
+    QVERIFY(QFile::remove(password.filePath()));
+    QVERIFY(password.SubmitPassword(u"zvr"_s, state, prompts));
+    QCOMPARE(state.AccessLevel, u"GLOBAL"_s);
+}
+
 void PasswordTest::submit_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("accessLevel");
@@ -249,7 +267,8 @@ void PasswordTest::submit() {
         QCOMPARE(prompts.messages.size(), 1);
         QCOMPARE(prompts.messages[0].text,
                  u"Please enter the corrected Password. If you forgot or lost your password, "
-                 "re-install Veltrix-ZVR100 to resore the password to 'zvr'. "_s);
+                 "delete %1 to resore the password to 'zvr'. "_s.arg(
+                     QDir::toNativeSeparators(password.filePath())));
         QCOMPARE(prompts.messages[0].title, u"ZVR-100"_s);
         QCOMPARE(prompts.messages[0].icon, MsgIcon::Information);
     }

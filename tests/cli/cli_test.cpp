@@ -176,6 +176,9 @@ private slots:
         QVERIFY(run.out.isEmpty());
         verifyOneReasonLine(run);
         QVERIFY2(run.lastError().contains(reason), qPrintable(run.errLines.join('\n')));
+        // The window's advice to pick another port on its form means nothing in a terminal.
+        QVERIFY2(!run.errLines.join('\n').contains(QLatin1String("select another port")),
+                 qPrintable(run.errLines.join('\n')));
     }
 
     void baudRates_data() {
@@ -217,6 +220,8 @@ private slots:
                                       QStringLiteral("get"),  QStringLiteral("set"),
                                       QStringLiteral("save"), QStringLiteral("meter"),
                                       QStringLiteral("pid"),  QStringLiteral("restore")};
+        for (const QByteArray& line : general.out.split('\n'))
+            QVERIFY2(line.size() <= 80, line.constData());
         for (const QString& command : commands) {
             QVERIFY2(general.out.contains("\n  " + command.toLatin1() + ' '), qPrintable(command));
             for (const QStringList& args : {QStringList{command, QStringLiteral("--help")},
@@ -228,6 +233,12 @@ private slots:
                     help.out.constData());
                 // Only real arguments are listed: the command is none.
                 QVERIFY2(!help.out.contains("The command."), help.out.constData());
+                // About this command, with an example of it, and within a terminal's width.
+                QVERIFY2(help.out.contains("\nExample:\n  zvr100-cli ") &&
+                             help.out.contains(' ' + command.toLatin1() + ' '),
+                         help.out.constData());
+                for (const QByteArray& line : help.out.split('\n'))
+                    QVERIFY2(line.size() <= 80, line.constData());
             }
         }
     }

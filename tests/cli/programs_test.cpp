@@ -1,5 +1,5 @@
-// The programs as a person starts them: --version everywhere, the simulated unit's firmware
-// option, and the benchmark without a display.
+// The programs as a person starts them: -v and --version everywhere, bad input refused alike,
+// the simulated unit's firmware option, and the benchmark without a display.
 
 #include "test_registry.h"
 
@@ -15,6 +15,7 @@ namespace {
 struct Run {
     int exitCode = -1;
     QString out;
+    QString err;
 };
 
 Run run(const QString& program, const QStringList& args, const QProcessEnvironment& env,
@@ -32,6 +33,7 @@ Run run(const QString& program, const QStringList& args, const QProcessEnvironme
     }
     r.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     r.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    r.err = QString::fromLocal8Bit(process.readAllStandardError());
     return r;
 }
 
@@ -57,11 +59,48 @@ private slots:
     }
     void versionLine() {
         QFETCH(QString, program);
-        const Run r = run(program, {QStringLiteral("--version")}, noDisplay());
-        QCOMPARE(r.exitCode, 0);
-        static const QRegularExpression line(
-            QStringLiteral("^\\S+ \\d+\\.\\d+\\.\\d+ \\(Qt 6\\.\\d+\\.\\d+\\)\\n$"));
-        QVERIFY2(line.match(r.out).hasMatch(), qPrintable(r.out));
+        // One option style for all: -v and --version, answered without a display.
+        for (const QString& option : {QStringLiteral("--version"), QStringLiteral("-v")}) {
+            const Run r = run(program, {option}, noDisplay());
+            QCOMPARE(r.exitCode, 0);
+            static const QRegularExpression line(
+                QStringLiteral("^(\\S+) \\d+\\.\\d+\\.\\d+ \\(Qt 6\\.\\d+\\.\\d+\\)\\n$"));
+            const QRegularExpressionMatch m = line.match(r.out);
+            QVERIFY2(m.hasMatch(), qPrintable(option + QStringLiteral(": ") + r.out));
+            QCOMPARE(m.captured(1), QString::fromUtf8(QTest::currentDataTag()));
+        }
+    }
+
+    // Bad input: exit 2, nothing on standard output, and one line on standard error that
+    // starts with the program's name. No display is needed to be told.
+    void badInputIsRefused_data() {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("args");
+        const QString window = QStringLiteral(ZVR100_PATH);
+        const QString cli = QStringLiteral(ZVR100_CLI_PATH);
+        const QString sim = QStringLiteral(ZVR100_SIM_PATH);
+        const QString bench = QStringLiteral(ZVR100_BENCH_PATH);
+        QTest::newRow("zvr100: unknown option") << window << QStringList{"--no-such-option"};
+        QTest::newRow("zvr100: stray argument") << window << QStringList{"stray"};
+        QTest::newRow("zvr100: empty port") << window << QStringList{"--port", ""};
+        QTest::newRow("zvr100-cli: unknown option") << cli << QStringList{"--no-such-option"};
+        QTest::newRow("zvr100-cli: unknown command") << cli << QStringList{"frobnicate"};
+        QTest::newRow("zvr100-sim: unknown option") << sim << QStringList{"--no-such-option"};
+        QTest::newRow("zvr100-sim: stray argument") << sim << QStringList{"stray"};
+        QTest::newRow("zvr100-sim: firmware abc") << sim << QStringList{"--firmware", "abc"};
+        QTest::newRow("zvr100-sim: baud 1200") << sim << QStringList{"--baud", "1200"};
+        QTest::newRow("zvr100-bench: unknown option") << bench << QStringList{"--no-such-option"};
+        QTest::newRow("zvr100-bench: unknown figure") << bench << QStringList{"nonesuch"};
+    }
+    void badInputIsRefused() {
+        QFETCH(QString, program);
+        QFETCH(QStringList, args);
+        const Run r = run(program, args, noDisplay());
+        QCOMPARE(r.exitCode, 2);
+        QCOMPARE(r.out, QString());
+        const QString name = QString::fromUtf8(QTest::currentDataTag()).section(u':', 0, 0);
+        QVERIFY2(r.err.startsWith(name + QStringLiteral(": ")), qPrintable(r.err));
+        QVERIFY2(r.err.endsWith(u'\n') && r.err.count(u'\n') == 1, qPrintable(r.err));
     }
 
     void simulatedUnitReportsTheFirmwareAsked() {

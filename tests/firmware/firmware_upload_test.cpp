@@ -3,12 +3,14 @@
 
 #include "files/settings_file.h"
 #include "firmware/firmware_upload.h"
+#include "firmware/loader_location.h"
 #include "program_fixture.h"
 #include "settings/settings_store.h"
 #include "test_registry.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSerialPort>
 #include <QTimer>
@@ -101,6 +103,7 @@ class FirmwareUploadTest : public QObject, public test::ProgramFixture {
 
 private slots:
     void cleanup() {
+        qunsetenv("ZVR100_LOADER");
         upload.reset();
         program.reset();
         port.reset();
@@ -318,6 +321,55 @@ private slots:
         QVERIFY(!sent.contains(QStringLiteral("DEFAULT ALL")));
         QVERIFY(sent.filter(QRegularExpression(QStringLiteral("^(EDIT|SAVE)"))).isEmpty());
         QCOMPARE(unit->value(1, 11), 2400);
+        verifyLinkClosed();
+    }
+
+    // With no loader fixed by the caller, the port decides: the maker's loader wherever it is
+    // installed, the stand-in only for the built-in simulated unit, and for a real unit without
+    // the maker's loader nothing at all is sent.
+    void loaderFollowsThePort_data() {
+        QTest::addColumn<bool>("makerInstalled");
+        QTest::addColumn<bool>("builtInUnit");
+        QTest::addColumn<QString>("runs"); // "maker", "stand-in" or empty
+        QTest::newRow("maker's loader, real unit") << true << false << "maker";
+        QTest::newRow("maker's loader, built-in unit") << true << true << "maker";
+        QTest::newRow("stand-in for the built-in unit") << false << true << "stand-in";
+        QTest::newRow("real unit, no maker's loader") << false << false << "";
+    }
+    void loaderFollowsThePort() {
+        QFETCH(bool, makerInstalled);
+        QFETCH(bool, builtInUnit);
+        QFETCH(QString, runs);
+        // The maker's loader: a copy of the stand-in in a folder of the test's own.
+        const QString maker = dir.filePath(u"maker/"_s + FirmwareUpload::LoaderFileName());
+        QDir(dir.path()).mkpath(u"maker"_s);
+        QFile::remove(maker);
+        if (makerInstalled)
+            QVERIFY(QFile::copy(QStringLiteral(ZVR_TEST_LOADER), maker));
+        qputenv("ZVR100_LOADER", maker.toLocal8Bit());
+        startUnit();
+        upload->setLoaderPath({});
+        if (builtInUnit)
+            program->state.SimulatedDevice = unit->devicePath();
+
+        const LoaderChoice choice =
+            ChooseLoader(unit->devicePath(), program->state.SimulatedDevice);
+        upload->UploadEmbeddedSoftware();
+
+        if (runs.isEmpty()) {
+            QVERIFY(!choice.usable());
+            QVERIFY(choice.describe().contains(maker));
+            QCOMPARE(prompts.texts().last(), FirmwareUpload::kNoLoader.arg(maker));
+            QVERIFY2(log().isEmpty(), qPrintable(log().join(u'|')));
+        } else {
+            QCOMPARE(choice.kind,
+                     runs == u"maker"_s ? LoaderChoice::Kind::Maker : LoaderChoice::Kind::StandIn);
+            QCOMPARE(
+                QFileInfo(choice.path).canonicalFilePath(),
+                QFileInfo(runs == u"maker"_s ? maker : StandInLoaderPath()).canonicalFilePath());
+            QVERIFY(choice.describe().contains(choice.path));
+            QVERIFY(loaderRan());
+        }
         verifyLinkClosed();
     }
 

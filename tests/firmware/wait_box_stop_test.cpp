@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -65,6 +66,8 @@ class WaitBoxStopTest : public QObject {
         window = std::make_unique<MainWindow>(port, prompts, dir.filePath(u"C.ini"_s), nullptr,
                                               MainWindow::Splash::Skip);
         window->hooks().EndProgram = [] {};
+        // As zvr100 --simulator runs it: the upload gets the stand-in loader beside the program.
+        program().state.SimulatedDevice = unit->devicePath();
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     }
@@ -77,8 +80,11 @@ class WaitBoxStopTest : public QObject {
         form->findChild<QRadioButton*>(u"optCommOther"_s)->setChecked(true);
         auto* list = form->findChild<QComboBox*>(u"cboOtherPort"_s);
         list->setCurrentIndex(list->findData(unit->devicePath()));
+        // Before anything is sent the form says which loader the upload will run.
+        loaderNote = form->findChild<QLabel*>(u"lblLoader"_s)->text();
         form->findChild<QPushButton*>(u"btnInitalize"_s)->click();
     }
+    QString loaderNote;
 
     bool waitBoxOffers(const QString& caption, const QString& stop) {
         const WaitBoxState& box = prompts.waitBox();
@@ -259,6 +265,9 @@ private slots:
         const QStringList texts = prompts.texts();
         QCOMPARE(texts.size(), 2);
         QCOMPARE(texts.at(1), FirmwareUpload::kStopReadingQuestion);
+        QVERIFY2(loaderNote.startsWith(u"Loader: the stand-in for the simulated unit ("_s) &&
+                     loaderNote.contains(u"EmbeddedProgramLoader"_s),
+                 qPrintable(loaderNote));
         const QStringList sent = unit->commandTexts();
         QVERIFY2(!sent.contains(u"READ CAL 20="_s), qPrintable(sent.join(u'|')));
         for (const char* changing : {"EDIT", "DEFAULT", "SAVE", "LOADER"})
