@@ -17,8 +17,8 @@ namespace zvr {
 
 namespace {
 
-const QString kRed = QStringLiteral("background-color: rgb(255, 0, 0);");
-const QString kGrey = QStringLiteral("background-color: rgb(211, 211, 211);");
+const QColor kRibbonRed(255, 0, 0);
+const QColor kRibbonGrey(211, 211, 211);
 const QString kLampBlack = QStringLiteral("background-color: black; border-radius: 6px;");
 const QString kLampRed = QStringLiteral("background-color: red; border-radius: 6px;");
 
@@ -55,13 +55,18 @@ const AnalysisTabInfo& analysisTabInfo(int tab) {
     return kTabs[static_cast<size_t>(std::clamp(tab, 0, 3))];
 }
 
-// A style sheet set again, even the same one, polishes the widget anew with new palettes, and
-// every new palette paints into new entries of the style's picture cache: a lamp or a ribbon
-// repainted with every record would churn memory for hours. Only a change is set.
+// A ribbon takes its colour as its palette's button colour, set only when it changes. A style
+// sheet on a push button hands the button's face to the window style with a palette made anew
+// at every paint, and each new palette paints into a new entry of the style's picture cache: a
+// ribbon repainted with every record would fill that cache with copies of itself. A lamp is a
+// plain frame (no cached face); its sheet too is set only on a change.
 void AnalysisTabPage::PaintRibbon(QPushButton* button, bool pressed) {
-    const QString& sheet = pressed ? kRed : kGrey;
-    if (button->styleSheet() != sheet)
-        button->setStyleSheet(sheet);
+    const QColor& colour = pressed ? kRibbonRed : kRibbonGrey;
+    if (button->palette().color(QPalette::Button) != colour) {
+        QPalette palette = button->palette();
+        palette.setColor(QPalette::Button, colour);
+        button->setPalette(palette);
+    }
     button->setProperty("pressed", pressed);
 }
 

@@ -220,6 +220,17 @@ private slots:
                 screen->findChild<QPushButton*>(QStringLiteral("SSRibbon11"))->click();
                 QCOMPARE(unit->commandTexts(), QStringList{QStringLiteral("EDIT SET 2=1224")});
                 QCOMPARE(box(12), QStringLiteral("122.4"));
+                // The pressed ribbon shows red, the others grey; pressing it again leaves its
+                // palette as it is (a new palette at each record would fill the style's cache).
+                const auto ribbon = [this](int i) {
+                    return screen->findChild<QPushButton*>(QStringLiteral("SSRibbon1%1").arg(i));
+                };
+                QCOMPARE(ribbon(1)->palette().color(QPalette::Button), QColor(Qt::red));
+                QCOMPARE(ribbon(2)->palette().color(QPalette::Button), QColor(211, 211, 211));
+                const qint64 key = ribbon(1)->palette().cacheKey();
+                screen->UpdateButton(AvrTab, 1);
+                QCOMPARE(ribbon(1)->palette().cacheKey(), key);
+                QVERIFY(ribbon(1)->styleSheet().isEmpty());
                 // Send on the FCR tab sends its meter value too.
                 enter(25, QStringLiteral("5.5"));
                 screen->findChild<QPushButton*>(QStringLiteral("cmdSendFCR"))->click();
