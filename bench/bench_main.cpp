@@ -387,19 +387,11 @@ int main(int argc, char** argv) {
     parser.addOptions({hoursOption, scaleOption, seedOption});
     // Refused input: exit 2 and one line that names the program.
     const auto refuse = [](const QString& reason) {
-        QTextStream(stderr) << "zvr100-bench: " << reason << '\n';
-        return 2;
+        return RefuseInput(QStringLiteral("zvr100-bench"), reason);
     };
-    if (!parser.parse(QCoreApplication::arguments()))
-        return refuse(parser.errorText());
-    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
-        QTextStream(stdout) << parser.helpText();
-        return 0;
-    }
-    if (parser.isSet(QStringLiteral("version"))) {
-        QTextStream(stdout) << VersionLine(QStringLiteral("zvr100-bench")) << '\n';
-        return 0;
-    }
+    if (const auto code = ParseStandardOptions(parser, QCoreApplication::arguments(),
+                                               QStringLiteral("zvr100-bench")))
+        return *code;
 
     const QStringList names = parser.positionalArguments();
     for (const QString& n : names) {

@@ -133,19 +133,11 @@ int main(int argc, char** argv) {
     // Refused input ends with exit 2 and one line that names the program; --help and --version
     // answer on standard output.
     const auto refuse = [](const QString& reason) {
-        QTextStream(stderr) << "zvr100-sim: " << reason << '\n';
-        return 2;
+        return zvr::RefuseInput(QStringLiteral("zvr100-sim"), reason);
     };
-    if (!parser.parse(QCoreApplication::arguments()))
-        return refuse(parser.errorText());
-    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
-        QTextStream(stdout) << parser.helpText();
-        return 0;
-    }
-    if (parser.isSet(QStringLiteral("version"))) {
-        QTextStream(stdout) << zvr::VersionLine(QStringLiteral("zvr100-sim")) << '\n';
-        return 0;
-    }
+    if (const auto code = zvr::ParseStandardOptions(parser, QCoreApplication::arguments(),
+                                                    QStringLiteral("zvr100-sim")))
+        return *code;
     if (!parser.positionalArguments().isEmpty())
         return refuse(QStringLiteral("takes no arguments, only options (unexpected '%1')")
                           .arg(parser.positionalArguments().constFirst()));
