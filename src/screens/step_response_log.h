@@ -23,8 +23,8 @@ struct StepMark {
 // VAR: VAR, PF: PF) after each step.
 class StepResponseLog {
 public:
-    // Older records make way: with Fast capture, about 55 minutes of records at 4800 baud (about
-    // 11 a second) and 24 at 9600 (25 a second); at one a second, ten hours.
+    // Older records make way: with Fast capture, about 85 minutes of records at 4800 baud (about
+    // 7 a second) and 50 at 9600 (12 a second); at one a second, ten hours.
     static constexpr size_t kMaxSamples = 36000;
 
     explicit StepResponseLog(int tab = 0) : tab_(tab) {}
