@@ -656,13 +656,14 @@ int Soak::storeMismatches(int* entries) const {
         const qint32 held = program_->store.value(p.group, p.param);
         if (held == expected)
             continue;
-        // A value marked as the person's entry is shown as not the unit's: a difference by
-        // design, counted on its own.
-        const bool entry = program_->store.held(p.group, p.param) == Held::NotInUnit;
+        // A value marked as the person's entry, or as not known since an edit of it went
+        // unanswered, is shown as not the unit's: a difference by design, counted on its own.
+        const Held mark = program_->store.held(p.group, p.param);
+        const bool entry = mark == Held::NotInUnit || mark == Held::Unknown;
         ++(entry ? *entries : n);
         QTextStream(stderr) << "store differs: " << settingGroup(p.group).code << ' ' << p.param
-                            << " program " << held << (entry ? " (marked entry)" : "") << " unit "
-                            << unit << '\n';
+                            << " program " << held << (entry ? " (marked)" : "") << " unit " << unit
+                            << '\n';
     }
     return n;
 }

@@ -70,6 +70,7 @@ protected:
             option->backgroundBrush = kNotSentBase;
             break;
         case Held::NotRead:
+        case Held::Unknown:
             option->palette.setColor(QPalette::Text, kNotReadText);
             option->font.setItalic(true);
             break;

@@ -30,6 +30,8 @@ const char* stateName(SettingsScreen::FieldState state) {
         return "not-in-unit";
     case SettingsScreen::FieldState::NotRead:
         return "not-read";
+    case SettingsScreen::FieldState::Unknown:
+        return "unknown";
     }
     return "unit";
 }
@@ -138,6 +140,8 @@ SettingsScreen::FieldState SettingsScreen::fieldState(int index) const {
         return FieldState::NotInUnit;
     case Held::NotRead:
         return FieldState::NotRead;
+    case Held::Unknown:
+        return FieldState::Unknown;
     }
     return FieldState::Unit;
 }
@@ -155,6 +159,8 @@ QString SettingsScreen::FieldStateText(FieldState state) {
         return HeldText(Held::NotInUnit);
     case FieldState::NotRead:
         return HeldText(Held::NotRead);
+    case FieldState::Unknown:
+        return HeldText(Held::Unknown);
     }
     return {};
 }
@@ -179,11 +185,12 @@ void SettingsScreen::refreshMark(int index) {
     QPalette palette = QApplication::palette(edit);
     if (state == FieldState::Entry || state == FieldState::NotInUnit)
         palette.setColor(QPalette::Base, kNotSentBase);
-    if (state == FieldState::NotRead)
+    const bool notKnown = state == FieldState::NotRead || state == FieldState::Unknown;
+    if (notKnown)
         palette.setColor(QPalette::Text, kNotReadText);
     edit->setPalette(palette);
     QFont font = edit->font();
-    font.setItalic(state == FieldState::NotRead);
+    font.setItalic(notKnown);
     edit->setFont(font);
     edit->setToolTip(toolTip(index));
 }

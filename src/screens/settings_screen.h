@@ -33,6 +33,7 @@ public:
         Entry,     // typed and not sent: Enter sends it, Esc puts the unit's value back
         NotInUnit, // typed while the link was closed, or from a file: the unit does not hold it
         NotRead,   // the program's starting value: never read from the unit
+        Unknown,   // an edit of it went unanswered: the value known before, until it is read
     };
     FieldState fieldState(int index) const;
     // Every field that shows an entry not sent (or not taken) shows the unit's value again.

@@ -79,6 +79,11 @@ void SettingsStore::setEntry(int group, int param, qint32 value) {
         sources_[static_cast<size_t>(group - 1)][param - 1] = ValueSource::Entry;
 }
 
+void SettingsStore::setUnknown(int group, int param) {
+    if (contains(group, param))
+        sources_[static_cast<size_t>(group - 1)][param - 1] = ValueSource::Unknown;
+}
+
 ValueSource SettingsStore::source(int group, int param) const {
     if (!contains(group, param))
         return ValueSource::Start;
@@ -93,6 +98,8 @@ Held SettingsStore::held(int group, int param) const {
         return Held::NotInUnit;
     case ValueSource::Start:
         return Held::NotRead;
+    case ValueSource::Unknown:
+        return Held::Unknown;
     case ValueSource::Unit:
         break;
     }
@@ -110,6 +117,9 @@ QString HeldText(Held held) {
                               "from a file.");
     case Held::NotRead:
         return QStringLiteral("Not read from the ZVR-100.");
+    case Held::Unknown:
+        return QStringLiteral("Not known to be the ZVR-100's: an edit of it went unanswered. "
+                              "It is read again once the ZVR-100 answers.");
     }
     return {};
 }

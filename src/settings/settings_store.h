@@ -28,6 +28,9 @@ enum class ValueSource : quint8 {
     Start, // the program's starting value: the unit never gave it
     Unit,  // the unit gave it (a read) or took it (an echoed edit)
     Entry, // typed while the link was closed, or taken from a file: the unit does not hold it
+    // An edit of it went unanswered: the unit may have taken it or not. The value is the one
+    // the program knew before, until a read tells.
+    Unknown,
 };
 
 // How a stored value stands against the unit, as every view of it marks it.
@@ -36,6 +39,7 @@ enum class Held : quint8 {
     Unsaved,   // the unit took it: in its working memory, not yet saved
     NotInUnit, // typed while the link was closed, or taken from a file
     NotRead,   // the program's starting value: the unit never gave it
+    Unknown,   // an edit of it went unanswered: not known whether the unit took it
 };
 
 // The line a view's tip starts with for a value held so; empty for the unit's own.
@@ -68,6 +72,9 @@ public:
     void setTaken(int group, int param, qint32 value);
     // The person typed it with the link closed, or a file holds it: not the unit's.
     void setEntry(int group, int param, qint32 value);
+    // An edit of it went unanswered: the value stays the one known before, marked as not known
+    // to be the unit's, until a read gives the unit's (setFromUnit or setTaken).
+    void setUnknown(int group, int param);
 
     ValueSource source(int group, int param) const;
     // The source and the unsaved mark together; Unit for what the store does not hold.

@@ -206,6 +206,7 @@ UnitReply SettingsTransfer::readIntoStore(int group, int param, int divisor) {
     if (reply.done()) {
         if (const std::optional<qint32> value = RoundHalfEvenToInt32(*reply.value / divisor))
             store_.setFromUnit(group, param, *value);
+        settleDoubts();
     }
     return reply;
 }
@@ -332,12 +333,19 @@ UnitReply SettingsTransfer::Edit(int group, int param, qint32 value, EditKind ki
         if (reply.outcome == UnitOutcome::NoEcho ||
             (reply.outcome == UnitOutcome::NoAnswer && !reply.reply.isEmpty()))
             readBackAfterLostAnswer(group, param, reply);
+        // The whole command went out, so the unit may hold either value: the one known before
+        // stays, marked as not known, until the unit answers again and a read tells.
+        if ((reply.outcome == UnitOutcome::NoEcho || reply.outcome == UnitOutcome::NoAnswer) &&
+            !reply.readBack)
+            doubt(group, param);
         if (reply.outcome != UnitOutcome::LinkClosed || state.isCommOpen())
             ShowRefusal(reply);
     }
 
     if (group == GroupCnf && (param == 14 || param == 17))
         UpdateSensingRatio();
+    if (reply.done())
+        settleDoubts();
     if (reply.done() && reportEdits_)
         ReportOutcome(reply, group, param);
     return reply;
@@ -360,6 +368,47 @@ void SettingsTransfer::readBackAfterLostAnswer(int group, int param, UnitReply& 
         return; // it kept what it had
     // Something other than what the program knew: in its working memory, not known saved.
     store_.setTaken(group, param, *held);
+}
+
+void SettingsTransfer::doubt(int group, int param) {
+    store_.setUnknown(group, param);
+    const std::pair<int, int> key{group, param};
+    if (!doubts_.contains(key))
+        doubts_.append(key);
+}
+
+void SettingsTransfer::settleDoubts() {
+    // Called once the unit answers again, within the operation or sequence that holds the line.
+    while (!doubts_.isEmpty()) {
+        const auto [group, param] = doubts_.first();
+        // A read since (the logon's whole-unit read, a screen's) has told already.
+        if (store_.source(group, param) != ValueSource::Unknown) {
+            doubts_.removeFirst();
+            continue;
+        }
+        const LinkState& state = link_.state();
+        if (!state.isCommOpen() || state.timeoutCount() > 0)
+            return;
+        const UnitReply back = vocabulary_.read(group, param);
+        if (back.outcome == UnitOutcome::Refused) {
+            // The unit answers but will not tell: marked until the next logon reads it.
+            doubts_.removeFirst();
+            continue;
+        }
+        if (!back.done())
+            return; // silent again: the next answer tries once more
+        doubts_.removeFirst();
+        const std::optional<qint32> held = RoundHalfEvenToInt32(*back.value);
+        if (!held)
+            continue;
+        // What it held before: as it was, saved or not. Anything else it took from the edit.
+        if (store_.value(group, param) == *held)
+            store_.setFromUnit(group, param, *held);
+        else
+            store_.setTaken(group, param, *held);
+        if (group == GroupCnf && (param == 14 || param == 17))
+            UpdateSensingRatio();
+    }
 }
 
 UnitReply SettingsTransfer::Operate(int group, int param, qint32 value) {

@@ -3,12 +3,14 @@
 #include "common/vb_bool.h"
 #include "settings/unit_vocabulary.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <array>
 #include <functional>
+#include <utility>
 
 namespace zvr {
 
@@ -121,6 +123,10 @@ private:
     // After an edit whose answer was lost or garbled: reads the setting back into the store and
     // notes on the edit's reply what the unit holds.
     void readBackAfterLostAnswer(int group, int param, UnitReply& edit);
+    // An edit went out but no answer told whether the unit took it: the setting is marked as not
+    // known and read again (settleDoubts) after the next read or edit the unit answers.
+    void doubt(int group, int param);
+    void settleDoubts();
     // ToNumber with the person's decimal separator.
     double toNumber(const QString& text) const;
     // One read command for the group's parameter; stores the value (divided by divisor first)
@@ -145,6 +151,8 @@ private:
     Tally tally_;
     // Off while the program writes a value of its own (the sensing ratio).
     bool reportEdits_ = true;
+    // Settings whose edit went unanswered, oldest first.
+    QList<std::pair<int, int>> doubts_;
 };
 
 } // namespace zvr

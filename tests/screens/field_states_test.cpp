@@ -224,10 +224,13 @@ private slots:
             break;
         case Ending::Refused:
         case Ending::NoAnswer: {
-            // The unit's value back in the field, and the message names the setting.
+            // The unit's value back in the field, and the message names the setting. Without an
+            // answer the unit may have taken it: marked as not known until it is read again.
             QCOMPARE(after, before);
             QCOMPARE(shownRaw(fi), before);
             QVERIFY(screen->fieldState(fi.index) != State::Entry);
+            if (end == Ending::NoAnswer)
+                QCOMPARE(screen->fieldState(fi.index), State::Unknown);
             const QString text = prompts.texts().join(u'\n');
             const ParameterInfo* p = ParameterCatalogue::find(fi.group, fi.param);
             QVERIFY2(text.contains(p->name), qPrintable(text));

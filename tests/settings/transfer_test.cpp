@@ -462,6 +462,39 @@ private slots:
         QCOMPARE(unit->commandTexts().size(), 3);
     }
 
+    // An edit met by silence may or may not have been taken: the value known before stays,
+    // marked as not known, until the unit answers again and one read tells what it holds.
+    void silentEditReadOnceTheUnitAnswers_data() {
+        QTest::addColumn<qint32>("held");
+        QTest::addColumn<int>("mark");
+        QTest::newRow("the unit took it") << 1210 << int(Held::Unsaved);
+        QTest::newRow("the unit kept its value") << 1200 << int(Held::Unit);
+    }
+    void silentEditReadOnceTheUnitAnswers() {
+        QFETCH(qint32, held);
+        QFETCH(int, mark);
+        linkState.DefaultTimeout = 150;
+        QVERIFY(transfer->Read(GroupSet, 2).done());
+        QCOMPARE(store->held(GroupSet, 2), Held::Unit);
+        silence();
+        QCOMPARE(transfer->Edit(GroupSet, 2, 1210, EditKind::Entry).outcome, UnitOutcome::NoAnswer);
+        QCOMPARE(store->value(GroupSet, 2), 1200);
+        QCOMPARE(store->held(GroupSet, 2), Held::Unknown);
+
+        // While the unit stays silent nothing is read; once it answers, the setting is read.
+        unit->setValue(GroupSet, 2, held);
+        QVERIFY(!transfer->Read(GroupSet, 1).done());
+        QCOMPARE(unit->commandTexts().filter(QStringLiteral("Read set 2=")).size(), 1);
+        QCOMPARE(store->held(GroupSet, 2), Held::Unknown);
+        unit->setFaults({});
+        QVERIFY(transfer->Read(GroupSet, 1).done());
+        QCOMPARE(store->held(GroupSet, 2), Held(mark));
+        QCOMPARE(store->value(GroupSet, 2), held);
+        // Read once: later answers read nothing more.
+        QVERIFY(transfer->Read(GroupSet, 1).done());
+        QCOMPARE(unit->commandTexts().filter(QStringLiteral("Read set 2=")).size(), 2);
+    }
+
     void sendField_data() {
         QTest::addColumn<int>("fieldNumber");
         QTest::addColumn<QString>("text");
