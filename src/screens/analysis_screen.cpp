@@ -595,6 +595,12 @@ const QString kGainsNotRead =
     QStringLiteral("Cannot identify the machine: the unit's present gains could not be read.");
 // reg 4 KP, 5 KI, 6 KD, 7 TD, 8 Kg, each x 100.
 constexpr std::array<int, 5> kGainParams = {4, 5, 6, 7, 8};
+// sys 6: 2 VAR control, 1 PF control, anything else off.
+constexpr int kVarPfStatusParam = 6;
+const QString kIdentifyUnderVarPf = QStringLiteral(
+    "Cannot identify the machine: the ZVR-100 is under %1 control, so the step shows the %1 "
+    "loop as well as the voltage loop. Switch %1 control off, step the Voltage tab again, then "
+    "Identify.");
 
 } // namespace
 
@@ -624,9 +630,21 @@ void AnalysisScreen::Identify() {
     bool read = program_.transfer.ReadSetting(GroupCnf, kFieldTypeParam);
     for (const int param : kGainParams)
         read = read && program_.transfer.ReadSetting(GroupReg, param);
+    read = read && program_.transfer.ReadSetting(GroupSys, kVarPfStatusParam);
     StartMetering();
     if (!read) {
         refuse(kGainsNotRead);
+        return;
+    }
+    // Under VAR or PF control the voltage set-point is not what the unit holds the machine to.
+    if (const qint32 varPf = program_.store.value(GroupSys, kVarPfStatusParam);
+        varPf == 1 || varPf == 2) {
+        StepIdentification other;
+        other.refusal = IdentifyRefusal::OtherLoop;
+        other.message =
+            kIdentifyUnderVarPf.arg(varPf == 2 ? QStringLiteral("VAR") : QStringLiteral("PF"));
+        identification_ = other;
+        refuse(other.message);
         return;
     }
     const auto reg = [this](int param) { return program_.store.value(GroupReg, param) / 100.0; };

@@ -73,10 +73,26 @@ private slots:
     }
 
     // A step followed by a second of records at the designed one-a-second rate: the gains are
-    // read (through the line, between records), then the step is refused as too short.
-    void stepTooShort() {
+    // read (through the line, between records), then the step is refused as too short; or,
+    // before any fitting, because the unit is under VAR or PF control.
+    void stepRefused_data() {
+        QTest::addColumn<int>("varPf");
+        QTest::addColumn<int>("refusal");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("too short")
+            << 0 << int(IdentifyRefusal::TooFewSamples) << QStringLiteral("too few samples");
+        QTest::newRow("under VAR control")
+            << 2 << int(IdentifyRefusal::OtherLoop) << QStringLiteral("under VAR control");
+        QTest::newRow("under PF control")
+            << 1 << int(IdentifyRefusal::OtherLoop) << QStringLiteral("Switch PF control off");
+    }
+    void stepRefused() {
+        QFETCH(int, varPf);
+        QFETCH(int, refusal);
+        QFETCH(QString, text);
         screenTag = AnalysisScreen::kTag;
         logOn();
+        unit->setValue(GroupSys, 6, varPf);
         host.activeTag = AnalysisScreen::kTag;
         program->state.ScreenNumber = AnalysisScreen::kTag;
         screen->poll().setPeriodMs(50);
@@ -94,15 +110,15 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(screen->poll().LoopIndex() == -1 && screen->identification(),
                                  20000);
         disconnect(c);
-        QCOMPARE(screen->identification()->refusal, IdentifyRefusal::TooFewSamples);
-        QVERIFY(prompts.texts().last().contains(QStringLiteral("too few samples")));
+        QCOMPARE(int(screen->identification()->refusal), refusal);
+        QVERIFY2(prompts.texts().last().contains(text), qPrintable(prompts.texts().last()));
         QCOMPARE(shown(), prompts.texts().last());
         QVERIFY(!designOffered());
         QCOMPARE(screen->plot(0)->modelPointCount(), 0);
         // The present gains and field type were read from the unit first.
         const QStringList sent = unit->commandTexts();
         for (const QString& read : {QStringLiteral("Read cnf 3="), QStringLiteral("Read reg 4="),
-                                    QStringLiteral("Read reg 8=")})
+                                    QStringLiteral("Read reg 8="), QStringLiteral("Read sys 6=")})
             QVERIFY2(sent.contains(read), qPrintable(sent.join(QLatin1Char('|'))));
     }
 };
