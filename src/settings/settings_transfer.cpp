@@ -312,6 +312,7 @@ UnitReply SettingsTransfer::Edit(int group, int param, qint32 value, EditKind ki
         return reply;
     }
 
+    const bool wasOpen = state.isCommOpen();
     reply = vocabulary_.edit(group, param, value, kind);
     // The unit echoes what it took; the store follows the echo, not what was meant.
     if (reply.done()) {
@@ -333,10 +334,13 @@ UnitReply SettingsTransfer::Edit(int group, int param, qint32 value, EditKind ki
         if (reply.outcome == UnitOutcome::NoEcho ||
             (reply.outcome == UnitOutcome::NoAnswer && !reply.reply.isEmpty()))
             readBackAfterLostAnswer(group, param, reply);
-        // The whole command went out, so the unit may hold either value: the one known before
-        // stays, marked as not known, until the unit answers again and a read tells.
-        if ((reply.outcome == UnitOutcome::NoEcho || reply.outcome == UnitOutcome::NoAnswer) &&
-            !reply.readBack)
+        // The command went out, so the unit may hold either value (a port that goes away in the
+        // middle of the answer may have carried the whole command): the one known before stays,
+        // marked as not known, until a read tells.
+        const bool sent = reply.outcome == UnitOutcome::NoEcho ||
+                          reply.outcome == UnitOutcome::NoAnswer ||
+                          (reply.outcome == UnitOutcome::LinkClosed && wasOpen);
+        if (sent && !reply.readBack)
             doubt(group, param);
         if (reply.outcome != UnitOutcome::LinkClosed || state.isCommOpen())
             ShowRefusal(reply);

@@ -495,6 +495,19 @@ private slots:
         QCOMPARE(unit->commandTexts().filter(QStringLiteral("Read set 2=")).size(), 2);
     }
 
+    // The unit takes the edit and hangs up halfway through its answer: the value known before is
+    // not shown as the unit's.
+    void editCutByHangUpIsNotKnown() {
+        QVERIFY(transfer->Read(GroupSet, 2).done());
+        sim::Faults f;
+        f.hangUpAfter = 0;
+        unit->setFaults(f);
+        QVERIFY(!transfer->Edit(GroupSet, 2, 1210, EditKind::Entry).done());
+        QCOMPARE(unit->value(GroupSet, 2), 1210);
+        QCOMPARE(store->value(GroupSet, 2), 1200);
+        QCOMPARE(store->held(GroupSet, 2), Held::Unknown);
+    }
+
     void sendField_data() {
         QTest::addColumn<int>("fieldNumber");
         QTest::addColumn<QString>("text");
