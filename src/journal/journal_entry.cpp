@@ -27,6 +27,7 @@ QJsonObject JournalEntry::toJson() const {
     putText(o, "firmware", firmware);
     putText(o, "style", style);
     putText(o, "tag", tag);
+    putText(o, "session", session);
     o.insert(QLatin1String("kind"), kind);
     putText(o, "code", code);
     putText(o, "setting", setting);
@@ -56,6 +57,7 @@ std::optional<JournalEntry> JournalEntry::fromJson(const QJsonObject& o) {
     e.firmware = text("firmware");
     e.style = text("style");
     e.tag = text("tag");
+    e.session = text("session");
     e.code = text("code");
     e.setting = text("setting");
     e.unit = text("unit");
@@ -73,13 +75,24 @@ QList<bool> NotSavedMarks(const QList<JournalEntry>& oldestFirst) {
     QList<bool> marks(oldestFirst.size(), false);
     // Walking back from the newest: a unit with a confirmed Save all later on has saved every
     // edit before it.
-    QSet<QString> savedLater;
+    QSet<QString> sessions;
+    QSet<QString> tags;
+    QSet<QString> untaggedPorts;
     for (qsizetype i = oldestFirst.size() - 1; i >= 0; --i) {
         const JournalEntry& e = oldestFirst[i];
-        if (e.kind == JournalEntry::kSaveAll && e.outcome == JournalEntry::kSaved)
-            savedLater.insert(e.unitKey());
-        else if (e.changedUnit())
-            marks[i] = !savedLater.contains(e.unitKey());
+        if (e.kind == JournalEntry::kSaveAll && e.outcome == JournalEntry::kSaved) {
+            if (!e.session.isEmpty())
+                sessions.insert(e.session);
+            if (!e.tag.isEmpty())
+                tags.insert(e.tag);
+            else
+                untaggedPorts.insert(e.port);
+        } else if (e.changedUnit()) {
+            const bool saved = (!e.session.isEmpty() && sessions.contains(e.session)) ||
+                               (!e.tag.isEmpty() && tags.contains(e.tag)) ||
+                               (e.tag.isEmpty() && untaggedPorts.contains(e.port));
+            marks[i] = !saved;
+        }
     }
     return marks;
 }

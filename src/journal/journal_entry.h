@@ -34,6 +34,8 @@ struct JournalEntry {
     QString firmware;
     QString style;
     QString tag;
+    // One logon of one program run: a Save all commits the edits made before it in the same one.
+    QString session;
 
     QString kind;
     QString code;    // "set 2"; empty for Save all and the like
@@ -57,8 +59,6 @@ struct JournalEntry {
         return kind == kEdit && outcome == kTaken &&
                !(beforeRaw && afterRaw && *beforeRaw == *afterRaw);
     }
-    // Edits and Save all are told apart per unit by the tag and the port.
-    QString unitKey() const { return tag + QLatin1Char('|') + port; }
 
     QJsonObject toJson() const;
     // Nothing for an object that is not an entry (no time, no kind).
@@ -66,7 +66,8 @@ struct JournalEntry {
 };
 
 // For each entry (oldest first), whether it is an edit the unit took that no later confirmed
-// Save all of the same unit committed: still only in the unit's working memory.
+// Save all of the same unit committed: still only in the unit's working memory. The same unit is
+// the same logon, or the same tag, or (neither tagged) the same port.
 QList<bool> NotSavedMarks(const QList<JournalEntry>& oldestFirst);
 
 } // namespace zvr

@@ -9,6 +9,7 @@
 #include "settings/unit_vocabulary.h"
 
 #include <QDir>
+#include <QUuid>
 
 namespace zvr {
 
@@ -19,11 +20,13 @@ const QString UnitJournal::kNotWrittenMessage =
 
 UnitJournal::UnitJournal(const SettingsStore& store, const ProgramState& state,
                          const SerialPort& port, UserPrompts& prompts, QString path)
-    : store_(store), state_(state), port_(port), prompts_(prompts), file_(std::move(path)) {}
+    : store_(store), state_(state), port_(port), prompts_(prompts), file_(std::move(path)),
+      session_(QUuid::createUuid().toString(QUuid::WithoutBraces)) {}
 
 void UnitJournal::markConnected() {
     connectedAt_ = QDateTime::currentDateTimeUtc();
-    session_.clear();
+    session_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    sessionEntries_.clear();
 }
 
 namespace {
@@ -114,6 +117,7 @@ void UnitJournal::append(JournalEntry e) {
     e.style = state_.VersionInfo[1].trimmed();
     e.firmware = state_.VersionInfo[2].trimmed();
     e.tag = tag_;
+    e.session = session_;
     // A change no caller named comes from a screen's fields (or from the command line's own).
     if (e.source.isEmpty())
         e.source = !source_.isEmpty()        ? source_
@@ -125,7 +129,7 @@ void UnitJournal::append(JournalEntry e) {
         prompts_.messageBox(kNotWrittenMessage.arg(QDir::toNativeSeparators(path()), error),
                             kNotWrittenTitle, MsgIcon::Exclamation);
     }
-    session_.append(std::move(e));
+    sessionEntries_.append(std::move(e));
 }
 
 JournalSource::JournalSource(UnitJournal* journal, const QString& source) : journal_(journal) {

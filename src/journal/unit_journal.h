@@ -42,7 +42,7 @@ public:
     void markConnected();
     QDateTime connectedAt() const { return connectedAt_; }
     // What this run recorded since the last logon, oldest first.
-    const QList<JournalEntry>& sessionEntries() const { return session_; }
+    const QList<JournalEntry>& sessionEntries() const { return sessionEntries_; }
 
     // Called by the vocabulary with what it sent and how it ended.
     // value: what was asked; nothing when it has no integer (an odd value of the upload's).
@@ -69,9 +69,10 @@ private:
     JournalFile file_;
     QString origin_ = kWindow;
     QString tag_;
+    QString session_;
     QString source_;
     QDateTime connectedAt_;
-    QList<JournalEntry> session_;
+    QList<JournalEntry> sessionEntries_;
     bool failureTold_ = false;
 };
 

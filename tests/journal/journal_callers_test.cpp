@@ -214,29 +214,44 @@ private slots:
             QCOMPARE(other.source, source);
     }
 
-    // An edit stays "not saved" until a Save all of that unit is confirmed; another unit's Save
-    // all does not commit it.
+    // An edit stays "not saved" until a Save all of that unit is confirmed: the same logon, the
+    // same tag, or (neither tagged) the same port. Another unit's Save all does not commit it.
     void saveAllCommitsTheUnitsEdits() {
         logOn();
-        program->journal.setTag(QStringLiteral("G1 AVR"));
         QVERIFY(program->transfer.EditSetting(GroupSet, 2, 1210));
         QCOMPARE(NotSavedMarks(journal().entries), QList<bool>{true});
 
+        // Another run's Save all on the same port: another unit once it has a tag of its own.
         JournalEntry otherUnit = journal().entries.first();
         otherUnit.kind = JournalEntry::kSaveAll;
         otherUnit.outcome = JournalEntry::kSaved;
+        otherUnit.session = QStringLiteral("another run");
         otherUnit.tag = QStringLiteral("G2 AVR");
         QVERIFY(JournalFile(program->journal.path()).append(otherUnit));
         QCOMPARE(NotSavedMarks(journal().entries), (QList<bool>{true, false}));
 
+        // Tagged halfway: the Save all of the same logon still commits the earlier edit.
+        program->journal.setTag(QStringLiteral("G1 AVR"));
         QVERIFY(program->transfer.SaveAll().done());
-        const QList<JournalEntry> entries = journal().entries;
+        QList<JournalEntry> entries = journal().entries;
         QCOMPARE(entries.last().kind, JournalEntry::kSaveAll);
         QCOMPARE(entries.last().outcome, JournalEntry::kSaved);
         QCOMPARE(entries.last().source, JournalSource::kSaveAll);
         QCOMPARE(NotSavedMarks(entries), (QList<bool>{false, false, false}));
         // The session's entries are those of this run since the logon.
         QCOMPARE(program->journal.sessionEntries().size(), 2);
+
+        // A later run's edit of G1, committed by a Save all of G1 in yet another run.
+        JournalEntry later = entries.first();
+        later.session = QStringLiteral("later run");
+        later.tag = QStringLiteral("G1 AVR");
+        QVERIFY(JournalFile(program->journal.path()).append(later));
+        QCOMPARE(NotSavedMarks(journal().entries).last(), true);
+        JournalEntry laterSave = entries.last();
+        laterSave.session = QStringLiteral("last run");
+        laterSave.port = QStringLiteral("/dev/ttyUSB7");
+        QVERIFY(JournalFile(program->journal.path()).append(laterSave));
+        QCOMPARE(NotSavedMarks(journal().entries).count(true), 0);
     }
 
     // A journal that cannot be written is told once, and the unit still takes every change.
