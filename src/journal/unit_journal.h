@@ -38,7 +38,7 @@ public:
     // Where the changes recorded now come from; empty when no caller said.
     const QString& source() const { return source_; }
 
-    // A logon: the entries of this unit from here on are the session's (the report's Changes).
+    // The link opened: the entries from here on are this conversation's (the report's Changes).
     void markConnected();
     QDateTime connectedAt() const { return connectedAt_; }
     // What this run recorded since the last logon, oldest first.

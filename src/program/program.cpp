@@ -18,13 +18,18 @@ Program::Program(SerialPort& port_, UserPrompts& prompts_, ShellHost& host, QStr
     linkState.DefaultTimeout = LinkState::kDefaultTimeoutMs;
     link.MarkLinkClosed();
     transfer.vocabulary().setJournal(&journal);
+    // A conversation with a unit starts when the link opens: what the screens write before the
+    // whole-unit read is part of it.
+    QObject::connect(&link, &CommandLink::linkOpenChanged, &link, [this](bool open) {
+        if (open)
+            journal.markConnected();
+    });
     connection.setPollingHooks(metering.pollingHooks());
     SettingsHooks settings;
     settings.ReadAllSettings = [this] {
         // A logon is a new conversation, maybe with another unit: what an earlier one left
         // unsaved is not known of this one.
         store.forgetUnsaved();
-        journal.markConnected();
         reader.ReadAllSettings();
     };
     settings.SaveAllSettings = [this] { transfer.SaveAllSettings(); };
