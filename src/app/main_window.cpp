@@ -20,6 +20,7 @@
 #include "firmware/firmware_upload.h"
 #include "firmware/settings_error_form.h"
 #include "firmware/upload_backup.h"
+#include "journal/history_window.h"
 #include "link/port_form.h"
 #include "link/qt_serial_port.h"
 #include "pid/pid_form.h"
@@ -208,10 +209,12 @@ void MainWindow::setDefaultHooks() {
         FileSaveForm form(files, this);
         form.exec();
     };
-    hooks_.PrintReport = [this, &files] { ShowPrintReport(files, this, StepTestsForReport()); };
+    hooks_.PrintReport = [this, &files] {
+        ShowPrintReport(files, this, StepTestsForReport(), program_->journal.sessionEntries());
+    };
     hooks_.UploadEmbeddedSoftware = [this] {
-        FirmwareUpload upload(program_->link, program_->state, program_->controls, program_->store,
-                              *this, [this] {
+        FirmwareUpload upload(program_->link, program_->transfer.vocabulary(), program_->state,
+                              program_->controls, program_->store, *this, [this] {
                                   SettingsErrorForm form(this);
                                   form.exec();
                               });
@@ -277,6 +280,10 @@ void MainWindow::buildMenus() {
                 run(hooks_.PrintReport);
             }));
     file->addSeparator();
+    connect(addItem(file, QStringLiteral("mnuFileHistory"),
+                    QStringLiteral("Commissioning &History...")),
+            &QAction::triggered, this,
+            [this] { HistoryWindow::showFor(program_->journal, prompts_, this); });
     connect(addItem(file, QStringLiteral("mnuFileExit"), QStringLiteral("&Exit")),
             &QAction::triggered, this, operation([this] { ExitProgram(); }));
 
@@ -600,8 +607,8 @@ void MainWindow::restoreBackupFile() {
     if (prompts_.messageBox(question, FirmwareUpload::kTitle, MsgIcon::Question, MsgButtons::YesNo,
                             1) != MsgAnswer::Yes)
         return;
-    FirmwareUpload restore(program_->link, program_->state, program_->controls, program_->store,
-                           *this, {});
+    FirmwareUpload restore(program_->link, program_->transfer.vocabulary(), program_->state,
+                           program_->controls, program_->store, *this, {});
     using Result = FirmwareUpload::RestoreResult;
     switch (restore.RestoreBackup(path, calibration)) {
     case Result::Verified:

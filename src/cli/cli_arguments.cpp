@@ -101,6 +101,20 @@ const std::map<QString, QCommandLineOption>& allOptions() {
                                            "optionally the derivative filter TD in seconds "
                                            "(default: the unit's, when a unit is given)."),
                             QStringLiteral("KP,KI,KD,Kg[,TD]"))},
+        {QStringLiteral("tag"),
+         QCommandLineOption(QStringLiteral("tag"),
+                            QStringLiteral("The name the commissioning journal records the unit "
+                                           "under (e.g. \"G1 AVR\")."),
+                            QStringLiteral("TAG"))},
+        {QStringLiteral("since"),
+         QCommandLineOption(QStringLiteral("since"),
+                            QStringLiteral("List the entries from DATE on (YYYY-MM-DD, local "
+                                           "time)."),
+                            QStringLiteral("DATE"))},
+        {QStringLiteral("unit"),
+         QCommandLineOption(QStringLiteral("unit"),
+                            QStringLiteral("List only the entries of the unit tagged TAG."),
+                            QStringLiteral("TAG"))},
         {QStringLiteral("help"), QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")},
                                                     QStringLiteral("Show this help."))},
         {QStringLiteral("version"),
@@ -115,7 +129,7 @@ struct Argument {
     QString description;
 };
 
-enum class UnitUse { Required, Optional };
+enum class UnitUse { Required, Optional, None };
 
 struct CommandInfo {
     QString name;
@@ -138,13 +152,13 @@ const QList<CommandInfo>& commands() {
          QStringLiteral("Load a settings file as File > Open does, show its differences from the "
                         "unit, then (after yes) send its eight blocks and commit with Save all."),
          {{QStringLiteral("FILE"), QStringLiteral("The settings file (.DS1).")}},
-         {QStringLiteral("yes")}},
+         {QStringLiteral("yes"), QStringLiteral("tag")}},
         {QStringLiteral("restore"),
          QStringLiteral("Send a backup's settings (with --calibration, its calibration values "
                         "too) as a firmware upload sends them back, save them with SAVE ALL, "
                         "then read every setting back and compare. Exit 0 only on a match."),
          {{QStringLiteral("FILE"), QStringLiteral("The backup's settings file (.DS1).")}},
-         {QStringLiteral("calibration"), QStringLiteral("yes")}},
+         {QStringLiteral("calibration"), QStringLiteral("yes"), QStringLiteral("tag")}},
         {QStringLiteral("diff"),
          QStringLiteral("Show how a settings file differs from the unit's settings."),
          {{QStringLiteral("FILE"), QStringLiteral("The settings file (.DS1).")}},
@@ -174,7 +188,7 @@ const QList<CommandInfo>& commands() {
            QStringLiteral("Group code: cnf, sys, set, cnt, lim, reg, prt or vpf.")},
           {QStringLiteral("PARAM"), QStringLiteral("Parameter number in the group.")},
           {QStringLiteral("VALUE"), QStringLiteral("Value in the unit's scale (an integer).")}},
-         {},
+         {QStringLiteral("tag")},
          UnitUse::Required,
          true},
         {QStringLiteral("operate"),
@@ -185,11 +199,11 @@ const QList<CommandInfo>& commands() {
          {{QStringLiteral("ACTION"),
            QStringLiteral("raise, lower, switch-mode, var, pf, var-pf-off, matching-on or "
                           "matching-off.")}},
-         {QStringLiteral("yes")}},
+         {QStringLiteral("yes"), QStringLiteral("tag")}},
         {QStringLiteral("save"),
          QStringLiteral("Commit the unit's working settings to its non-volatile memory."),
          {},
-         {}},
+         {QStringLiteral("tag")}},
         {QStringLiteral("meter"),
          QStringLiteral("Poll metering records and print one row per record with the display "
                         "texts (or CSV with the numbers), until --count records or Ctrl-C. The "
@@ -214,6 +228,16 @@ const QList<CommandInfo>& commands() {
          {},
          {QStringLiteral("stepcsv"), QStringLiteral("gains"), QStringLiteral("field")},
          UnitUse::Optional},
+        {QStringLiteral("history"),
+         QStringLiteral("List the commissioning journal: every change the program (window or "
+                        "command line) asked of a unit, oldest first, with its time, the unit, "
+                        "the setting, the value before and after, where it came from and how it "
+                        "ended. An edit the unit took that no Save all of that unit followed is "
+                        "marked 'not saved'. Damaged lines (a crash while writing) are skipped "
+                        "and counted on standard error."),
+         {},
+         {QStringLiteral("since"), QStringLiteral("unit"), QStringLiteral("format")},
+         UnitUse::None},
     };
     return list;
 }
@@ -286,6 +310,12 @@ const std::map<QString, CommandDoc>& commandDocs() {
          {QStringLiteral("Compute PID gains from the time constants."),
           QStringLiteral("zvr100-cli pid --tdo 5 --field exciter"),
           {}}},
+        {QStringLiteral("history"),
+         {QStringLiteral("List the commissioning journal of changes made to units."),
+          QStringLiteral("zvr100-cli history --since 2026-03-01 --unit \"G1 AVR\""),
+          {{QStringLiteral("format"),
+            QStringLiteral("text (one line per entry, the default) or json (every entry with "
+                           "its fields and whether it is saved in the unit).")}}}},
         {QStringLiteral("identify"),
          {QStringLiteral("Fit T'do (and Texc) to an exported step."),
           QStringLiteral("zvr100-cli identify --csv step.csv --gains 80,20,10,1"),
@@ -583,6 +613,10 @@ ParseResult ParseArguments(const QStringList& rawArgs) {
         const bool portSet = parser.isSet(QStringLiteral("port"));
         if (r.simulator && portSet)
             return usageError(QStringLiteral("give --port PATH or --simulator, not both"));
+        if ((r.simulator || portSet) && command->unit == UnitUse::None)
+            return usageError(QStringLiteral("%1 reads the journal and takes no unit (no --port "
+                                             "or --simulator)")
+                                  .arg(command->name));
         if (!r.simulator && !portSet && command->unit == UnitUse::Required)
             return usageError(QStringLiteral("%1 needs the unit: give --port PATH or --simulator")
                                   .arg(command->name));
@@ -596,6 +630,23 @@ ParseResult ParseArguments(const QStringList& rawArgs) {
     }
     if (command->options.contains(QStringLiteral("yes")))
         r.yes = parser.isSet(QStringLiteral("yes"));
+    if (command->options.contains(QStringLiteral("tag"))) {
+        r.tag = value(QStringLiteral("tag")).simplified();
+        if (parser.isSet(QStringLiteral("tag")) && r.tag.isEmpty())
+            return usageError(QStringLiteral("--tag needs a name for the unit"));
+    }
+    if (r.command == QLatin1String("history")) {
+        r.tag = value(QStringLiteral("unit")).simplified();
+        if (parser.isSet(QStringLiteral("unit")) && r.tag.isEmpty())
+            return usageError(QStringLiteral("--unit needs the unit's tag"));
+        if (parser.isSet(QStringLiteral("since"))) {
+            const QString since = value(QStringLiteral("since")).trimmed();
+            r.since = QDate::fromString(since, Qt::ISODate);
+            if (!r.since.isValid())
+                return usageError(
+                    QStringLiteral("--since takes a date as YYYY-MM-DD, not '%1'").arg(since));
+        }
+    }
     if (command->options.contains(QStringLiteral("output"))) {
         r.output = value(QStringLiteral("output"));
         if (parser.isSet(QStringLiteral("output")) && r.output.isEmpty())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -18,7 +19,12 @@ struct CliRequest {
     bool simulator = false; // --simulator
     QString baud = QStringLiteral("auto");
 
-    bool yes = false;    // --yes
+    bool yes = false; // --yes
+    // --tag: the name the journal records the unit under ("G1 AVR"); history --unit: the one
+    // whose entries are listed.
+    QString tag;
+    // history --since: the first day listed (local time).
+    QDate since;
     QString file;        // the FILE.DS1 of write and diff, identify's step CSV
     QString output;      // -o FILE (empty: standard output)
     QString calibration; // restore --calibration FILE
@@ -42,7 +48,8 @@ struct CliRequest {
     // meter
     int count = 0; // 0: until interrupted
     bool csv = false;
-    // --format: "text" (the default), "csv" (meter only) or "json" (get, read, diff, meter).
+    // --format: "text" (the default), "csv" (meter only) or "json" (get, read, diff, meter,
+    // history).
     QString format = QStringLiteral("text");
     bool json() const { return format == QLatin1String("json"); }
 

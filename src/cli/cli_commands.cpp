@@ -1,6 +1,7 @@
 #include "cli/cli_commands.h"
 
 #include "cli/cli_file_commands.h"
+#include "cli/cli_history_command.h"
 #include "cli/cli_json.h"
 #include "cli/cli_meter_command.h"
 #include "cli/cli_operations.h"
@@ -92,6 +93,7 @@ void setSetting(CliSession& s) {
     if (!s.logOn(false))
         return;
     Program& p = s.program();
+    const JournalSource source(&p.journal, JournalSource::kCommandLine);
     for (const CliRequest::Setting& one : r.settings) {
         // A PT ratio edit also writes the sensing ratio, which is worked out from both ratios in
         // the store: they must be the unit's before the edit, not the program's defaults.
@@ -102,6 +104,12 @@ void setSetting(CliSession& s) {
                     return;
                 }
             }
+        }
+        // What the unit holds before the edit, for the journal's record of the change. A refused
+        // read leaves it unknown there; a link that fails here would fail the edit too.
+        if (const UnitReply held = p.transfer.Read(one.group, one.param); held.linkFailed()) {
+            s.outcome().fail(held);
+            return;
         }
         const UnitReply edit = p.transfer.Edit(one.group, one.param, one.value, EditKind::Entry);
         if (!edit.done()) {
@@ -151,6 +159,7 @@ void operateUnit(CliSession& s) {
         s.outcome().fail(ExitRefused, QStringLiteral("nothing was done (answered no)"));
         return;
     }
+    const JournalSource source(&p.journal, JournalSource::kCommandLine);
     if (const UnitReply done = p.transfer.Operate(GroupSys, op->param, op->value); !done.done()) {
         s.outcome().fail(done);
         return;
@@ -178,6 +187,7 @@ void operateUnit(CliSession& s) {
 void saveSettings(CliSession& s) {
     if (!s.logOn(false))
         return;
+    const JournalSource source(&s.program().journal, JournalSource::kCommandLine);
     const UnitReply saved = s.program().transfer.SaveAll();
     s.prompts().clearProgressLine();
     if (!saved.done())
@@ -317,6 +327,7 @@ void RunCommand(CliSession& session) {
         {QStringLiteral("pid"), pidGains},
         {QStringLiteral("meter"), PollMeteringRows},
         {QStringLiteral("identify"), identifyStep},
+        {QStringLiteral("history"), ListHistory},
     };
     const auto it = run.find(session.request().command);
     if (it == run.end())

@@ -89,7 +89,8 @@ void ReadSettingsFile(CliSession& s) {
     // The calibration group is never in the store: read as the upload reads it, all or nothing.
     QByteArray calibration;
     if (!r.calibration.isEmpty()) {
-        FirmwareUpload reader(p.link, p.state, p.controls, p.store, s.host(), {});
+        FirmwareUpload reader(p.link, p.transfer.vocabulary(), p.state, p.controls, p.store,
+                              s.host(), {});
         const int cal = SettingRanges::kCalibrationGroup;
         for (int param = 1; param <= SettingRanges::paramCount(cal); ++param) {
             reader.ReadRangeValue(cal, param);
@@ -228,7 +229,8 @@ void RestoreBackupFile(CliSession& s) {
     if (!s.logOn(false))
         return;
     Program& p = s.program();
-    FirmwareUpload restore(p.link, p.state, p.controls, p.store, s.host(), {});
+    FirmwareUpload restore(p.link, p.transfer.vocabulary(), p.state, p.controls, p.store, s.host(),
+                           {});
     // The restore has told what happened in its own message; the exit code says what kind of
     // ending it was, and the last line only where the message leaves something out.
     using Result = FirmwareUpload::RestoreResult;

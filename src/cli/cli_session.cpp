@@ -25,6 +25,8 @@ CliSession::CliSession(const CliRequest& request) : request_(request) {
     prompts_.setMessageObserver(
         [this](const QString& text, const QString& title) { outcome_.noteMessage(text, title); });
     program_ = std::make_unique<Program>(port_, prompts_, host_);
+    program_->journal.setOrigin(UnitJournal::kCommandLine);
+    program_->journal.setTag(request.tag);
     // What the unit did with a command decides the exit code, whatever a message says.
     QObject::connect(&program_->transfer, &SettingsTransfer::exchangeFailed, &program_->transfer,
                      [this](const UnitReply& reply) { outcome_.fail(reply); });

@@ -45,6 +45,11 @@ QString CommonAppDataFolder() {
     return withTrailingSeparator(configured.isEmpty() ? systemCommonAppData() : configured);
 }
 
+QString UserDataFolder() {
+    return withTrailingSeparator(
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+}
+
 QString GetSpecialFolder(int folderId) {
     if (folderId == kCommonAppDataFolderId)
         return CommonAppDataFolder();

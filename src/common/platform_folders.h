@@ -11,6 +11,9 @@ constexpr int kCommonAppDataFolderId = 35;
 // (so tests never touch the real folder), else ProgramData on Windows and the first generic data
 // location elsewhere. The separator alone when none can be found.
 QString CommonAppDataFolder();
+// The user's own data folder with a trailing separator (the generic data location: the same for
+// the window and the command line); the separator alone when none can be found.
+QString UserDataFolder();
 // Path of a shell folder with a trailing separator; only the common application-data folder is
 // known, any other id gives the separator alone.
 QString GetSpecialFolder(int folderId);

@@ -49,6 +49,34 @@ QString stepTestsHtml(const std::vector<StepTestEntry>& steps) {
     return html;
 }
 
+// What was done to the unit since the program connected to it, from the journal.
+QString changesHtml(const QList<JournalEntry>& changes) {
+    if (changes.isEmpty())
+        return {};
+    const QList<bool> notSaved = NotSavedMarks(changes);
+    QString html = QStringLiteral("<h2>Changes</h2><table cellspacing=\"0\">"
+                                  "<tr><td><b>Time</b></td><td><b>Setting</b></td>"
+                                  "<td><b>Before</b></td><td><b>After</b></td>"
+                                  "<td><b>From</b></td><td><b>Outcome</b></td></tr>");
+    for (qsizetype i = 0; i < changes.size(); ++i) {
+        const JournalEntry& e = changes[i];
+        const QString unit = e.unit.isEmpty() ? QString() : QLatin1Char(' ') + e.unit;
+        const QString setting =
+            e.code.isEmpty() ? e.setting : e.code + QLatin1Char(' ') + e.setting;
+        QString outcome = e.outcome;
+        if (notSaved[i])
+            outcome += QStringLiteral(", not saved in the unit");
+        html +=
+            QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td><td>%5</td>"
+                           "<td>%6</td></tr>")
+                .arg(escaped(e.time.toLocalTime().toString(QStringLiteral("HH:mm:ss"))),
+                     escaped(setting), escaped(e.before.isEmpty() ? QString() : e.before + unit),
+                     escaped(e.after.isEmpty() ? QString() : e.after + unit), escaped(e.source),
+                     escaped(outcome));
+    }
+    return html + QStringLiteral("</table>");
+}
+
 QString reportHtml(const ReportContent& report, const std::vector<StepTestEntry>& steps) {
     QString html =
         QStringLiteral("<html><head><style>"
@@ -93,6 +121,7 @@ QString reportHtml(const ReportContent& report, const std::vector<StepTestEntry>
                         .arg(escaped(setting.label), escaped(setting.value));
         html += QStringLiteral("</table>");
     }
+    html += changesHtml(report.changes);
     html += stepTestsHtml(steps);
     html += QStringLiteral("<p class=\"end\">%1</p></body></html>").arg(kPrintedReportEnd);
     return html;
@@ -180,10 +209,12 @@ void PrintReportForm::SavePrintOutToFile() {
 }
 
 void ShowPrintReport(SettingsFileCommands& files, QWidget* parent,
-                     const std::vector<StepTestEntry>& steps) {
+                     const std::vector<StepTestEntry>& steps, const QList<JournalEntry>& changes) {
     UserPrintBox box(files.userInfo(), parent);
     box.exec();
-    PrintReportForm form(files.PrepareReport(), parent, steps);
+    ReportContent report = files.PrepareReport();
+    report.changes = changes;
+    PrintReportForm form(std::move(report), parent, steps);
     form.exec();
 }
 

@@ -55,8 +55,9 @@ private:
 };
 
 // "&Print" and the print tool button: the User Information form, then the print report form
-// (with the "Step tests" section when steps holds any).
+// (with the "Step tests" section when steps holds any, and "Changes" when changes does).
 void ShowPrintReport(SettingsFileCommands& files, QWidget* parent,
-                     const std::vector<StepTestEntry>& steps = {});
+                     const std::vector<StepTestEntry>& steps = {},
+                     const QList<JournalEntry>& changes = {});
 
 } // namespace zvr

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "journal/journal_entry.h"
+
 #include <QChar>
 #include <QDateTime>
 #include <QList>
@@ -42,6 +44,9 @@ struct ReportContent {
     // The printed report's complete listing after those sections: every setting the store holds
     // (the text print-out keeps to the sections above).
     QList<ReportSection> allSettings;
+    // The printed report's "Changes": the journal's entries for the unit since the program
+    // connected to it, oldest first.
+    QList<JournalEntry> changes;
 };
 
 // What the report is made from besides the store.

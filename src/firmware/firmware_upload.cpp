@@ -9,6 +9,7 @@
 #include "common/user_prompts.h"
 #include "firmware/loader_location.h"
 #include "firmware/shell_wait.h"
+#include "journal/unit_journal.h"
 #include "link/command_link.h"
 #include "link/connection.h"
 #include "link/serial_port.h"
@@ -32,7 +33,6 @@ namespace {
 const QString kZvrTitle = QStringLiteral("ZVR-100");
 const QString kPrompt = QStringLiteral(">");
 // The upload's commit, and the unit's confirmation of it.
-const QString kSaveAll = QStringLiteral("SAVE ALL");
 const QString kUnitName = QStringLiteral("ZVR-100");
 const QString kStyleN1 = QStringLiteral("ZVR-100-N1");
 const QString kStyleN5 = QStringLiteral("ZVR-100-N5");
@@ -94,11 +94,11 @@ QString FirmwareUpload::LoaderFileName() {
 #endif
 }
 
-FirmwareUpload::FirmwareUpload(CommandLink& link, ProgramState& state, ShellControls& controls,
-                               SettingsStore& store, ShellHost& host,
+FirmwareUpload::FirmwareUpload(CommandLink& link, UnitVocabulary& vocabulary, ProgramState& state,
+                               ShellControls& controls, SettingsStore& store, ShellHost& host,
                                std::function<void()> showSettingsError)
-    : link_(link), state_(state), controls_(controls), store_(store), host_(host),
-      showSettingsError_(std::move(showSettingsError)),
+    : link_(link), vocabulary_(vocabulary), state_(state), controls_(controls), store_(store),
+      host_(host), showSettingsError_(std::move(showSettingsError)),
       backupFolder_(UploadBackup::DefaultFolder()) {}
 
 void FirmwareUpload::UploadEmbeddedSoftware() {
@@ -318,7 +318,7 @@ QString FirmwareUpload::QueryFirmwareVersion() {
 }
 
 void FirmwareUpload::ReadRangeValue(int group, int param) {
-    const UnitReply reply = UnitVocabulary(link_).read(group, param, Wording::Upload);
+    const UnitReply reply = vocabulary_.read(group, param, Wording::Upload);
     RangeValue& r = ranges_.at(group, param);
     if (reply.done()) {
         r.value = *reply.value;
@@ -441,14 +441,12 @@ void FirmwareUpload::Finish() {
         prompts.messageBox(kNotReopened.arg(backupPlace()), kTitle, MsgIcon::Exclamation);
         return;
     }
-    const int timeout = link_.state().DefaultTimeout;
+    const JournalSource source(vocabulary_.journal(), JournalSource::kUploadRestore);
     // The reset is what the loader's new software expects; whatever it answered, the restore
     // below writes every setting and its check reads them all back.
-    UnitVocabulary vocabulary(link_);
-    if (const UnitReply reset = vocabulary.ask(QStringLiteral("DEFAULT ALL"), kPrompt, timeout);
-        !reset.done())
+    if (const UnitReply reset = vocabulary_.defaultAll(); !reset.done())
         qCWarning(lcUpload).noquote() << reset.describe();
-    if (const UnitReply saved = vocabulary.ask(kSaveAll, kPrompt, timeout); !saved.done())
+    if (const UnitReply saved = vocabulary_.saveAll(Wording::Upload); !saved.done())
         qCWarning(lcUpload).noquote() << saved.describe();
     QueryFirmwareVersion();
     // What goes back, as read before the loader (and as the style question settled it).
@@ -507,6 +505,7 @@ bool FirmwareUpload::verifyRestore(const SettingRanges& saved) {
 
 FirmwareUpload::RestoreResult FirmwareUpload::RestoreBackup(const QString& settingsFile,
                                                             const QString& calibrationFile) {
+    const JournalSource source(vocabulary_.journal(), JournalSource::kRestore);
     const RestoreResult result = restoreBackup(settingsFile, calibrationFile);
     switch (result) {
     case RestoreResult::Verified:
@@ -668,10 +667,7 @@ bool FirmwareUpload::writeSaved(int group, int param) {
     // A parameter the unit never reported has no saved value to send.
     if (!r.read)
         return true;
-    const QString command = SettingRanges::editCommand(group) + QString::number(param) +
-                            QStringLiteral(" =") + FormatGeneral(r.value);
-    const UnitReply reply =
-        UnitVocabulary(link_).ask(command, kPrompt, link_.state().DefaultTimeout);
+    const UnitReply reply = vocabulary_.restoreValue(group, param, r.value);
     if (reply.done()) {
         // A setting the store holds; the unit's commands (mode switches) are not settings to save.
         const ParameterInfo* info = ParameterCatalogue::find(group, param);
@@ -703,8 +699,7 @@ void FirmwareUpload::report(const QString& text, bool failed) {
 }
 
 bool FirmwareUpload::saveAll() {
-    const UnitReply reply =
-        UnitVocabulary(link_).ask(kSaveAll, kPrompt, link_.state().DefaultTimeout);
+    const UnitReply reply = vocabulary_.saveAll(Wording::Upload);
     if (!reply.done())
         qCWarning(lcUpload).noquote() << reply.describe();
     return reply.done();

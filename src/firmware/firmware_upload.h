@@ -16,6 +16,7 @@ class CommandLink;
 class SettingsStore;
 class ShellControls;
 class ShellHost;
+class UnitVocabulary;
 struct ProgramState;
 
 // Putting new embedded software into the unit through the outside loader program, with the
@@ -143,8 +144,10 @@ public:
 
     // showSettingsError shows frmSettingsError modally. The store learns which settings the
     // restore leaves unsaved in the unit (all of them when its SAVE ALL is not confirmed).
-    FirmwareUpload(CommandLink& link, ProgramState& state, ShellControls& controls,
-                   SettingsStore& store, ShellHost& host, std::function<void()> showSettingsError);
+    // vocabulary: the program's, so that the restore's edits and Save all reach the journal.
+    FirmwareUpload(CommandLink& link, UnitVocabulary& vocabulary, ProgramState& state,
+                   ShellControls& controls, SettingsStore& store, ShellHost& host,
+                   std::function<void()> showSettingsError);
 
     // FactorySetting > Uploading Embedded Software.
     void UploadEmbeddedSoftware();
@@ -243,6 +246,7 @@ private:
     QString backupPlace() const;
 
     CommandLink& link_;
+    UnitVocabulary& vocabulary_;
     ProgramState& state_;
     ShellControls& controls_;
     SettingsStore& store_;

@@ -353,7 +353,10 @@ void Connection::FactoryDefault() {
     }
     if (program_.AccessLevel.compare(QLatin1String("SETTING"), Qt::CaseInsensitive) == 0 ||
         program_.AccessLevel.compare(QLatin1String("GLOBAL"), Qt::CaseInsensitive) == 0) {
-        if (!link_.SendRaw(QStringLiteral("Defaultall\r")))
+        const bool sent = link_.SendRaw(QStringLiteral("Defaultall\r"));
+        if (settingsHooks_.FactoryDefaultSent)
+            settingsHooks_.FactoryDefaultSent(sent);
+        if (!sent)
             link_.prompts().messageBox(kNotOpenMessage, kZvrTitle, MsgIcon::Exclamation);
         link_.Delay(50);
     }

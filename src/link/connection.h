@@ -35,6 +35,9 @@ struct SettingsHooks {
     std::function<void()> SaveAllSettings;
     // What the save question before goodbye adds about settings the unit holds unsaved.
     std::function<QString()> UnsavedNote;
+    // The factory mode's "Defaultall" went out (sent) or could not (the port is gone): the
+    // settings side records it, as it records every change asked of the unit.
+    std::function<void(bool sent)> FactoryDefaultSent;
 };
 
 // Opening and closing the connection to the unit: password, port, baud-rate probe,

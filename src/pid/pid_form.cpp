@@ -480,8 +480,10 @@ void PidForm::updateGain() {
     if (gainsScreenShown && program_.store.value(GroupReg, kStabilityParam) == kUserGainsStored) {
         program_.state.FieldIndex = kKpField;
         gains_->FocusGainField(kKpField);
-        if (send == MsgAnswer::Yes)
+        if (send == MsgAnswer::Yes) {
+            const JournalSource source(&program_.journal, JournalSource::kPidUpdate);
             program_.transfer.SendToUnit();
+        }
     }
     // What was not sent, or not taken, is not the unit's: the screen shows the unit's gains.
     if (gainsScreenShown)

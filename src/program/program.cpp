@@ -4,9 +4,12 @@
 
 namespace zvr {
 
-Program::Program(SerialPort& port_, UserPrompts& prompts_, ShellHost& host, QString passwordFile)
-    : port(port_), prompts(prompts_), host(host), link(port_, linkState, prompts_),
-      transfer(link, store, state, controls, host), connection(link, state, controls, host),
+Program::Program(SerialPort& port_, UserPrompts& prompts_, ShellHost& host, QString passwordFile,
+                 QString journalFile)
+    : port(port_), prompts(prompts_), host(host),
+      journal(store, state, port_, prompts_, std::move(journalFile)),
+      link(port_, linkState, prompts_), transfer(link, store, state, controls, host),
+      connection(link, state, controls, host),
       reader(link, state, controls, transfer, connection, host), password(std::move(passwordFile)),
       validator(prompts_), files(link, store, state, controls, transfer, connection, host),
       metering(link, store, state, controls, transfer, connection, history, host),
@@ -14,6 +17,13 @@ Program::Program(SerialPort& port_, UserPrompts& prompts_, ShellHost& host, QStr
     SetNumberConventions(DetectDecimalSeparator(), QLocale::system());
     linkState.DefaultTimeout = LinkState::kDefaultTimeoutMs;
     link.MarkLinkClosed();
+    transfer.vocabulary().setJournal(&journal);
+    // A conversation with a unit starts when the link opens: what the screens write before the
+    // whole-unit read is part of it.
+    QObject::connect(&link, &CommandLink::linkOpenChanged, &link, [this](bool open) {
+        if (open)
+            journal.markConnected();
+    });
     connection.setPollingHooks(metering.pollingHooks());
     SettingsHooks settings;
     settings.ReadAllSettings = [this] {
@@ -23,6 +33,13 @@ Program::Program(SerialPort& port_, UserPrompts& prompts_, ShellHost& host, QStr
         reader.ReadAllSettings();
     };
     settings.SaveAllSettings = [this] { transfer.SaveAllSettings(); };
+    settings.FactoryDefaultSent = [this](bool sent) {
+        // Sent without waiting for an answer: done means only that it went out.
+        UnitReply reply;
+        reply.command = QStringLiteral("Defaultall");
+        reply.outcome = sent ? UnitOutcome::Done : UnitOutcome::LinkClosed;
+        journal.recordDefaultAll(reply);
+    };
     settings.UnsavedNote = [this] {
         return StatusReport::UnsavedNote(store.unsavedCount(), linkState.isCommOpen());
     };

@@ -3,6 +3,7 @@
 #include "common/program_state.h"
 #include "common/shell_controls.h"
 #include "files/settings_file_commands.h"
+#include "journal/unit_journal.h"
 #include "link/command_link.h"
 #include "link/connection.h"
 #include "link/link_state.h"
@@ -26,7 +27,8 @@ class UserPrompts;
 class Program {
 public:
     Program(SerialPort& port, UserPrompts& prompts, ShellHost& host,
-            QString passwordFile = AppPassword::DefaultFilePath());
+            QString passwordFile = AppPassword::DefaultFilePath(),
+            QString journalFile = JournalFile::DefaultPath());
 
     // The decimal separator and locale of typed numbers, for the fields and the transfers alike.
     void SetNumberConventions(QChar decimalSeparator, const QLocale& locale);
@@ -38,6 +40,8 @@ public:
     LinkState linkState;
     SettingsStore store;
     ProgramState state;
+    // Every change asked of a unit, fed by the transfer's vocabulary.
+    UnitJournal journal;
     ShellControls controls;
     CommandLink link;
     SettingsTransfer transfer;

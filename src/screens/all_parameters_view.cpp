@@ -328,6 +328,8 @@ void AllParametersView::apply(int group, int param, const QString& typed) {
     // A check already running (its message box is up) would take this one for itself.
     if (!p || !ParameterTableModel::isEditable(*p) || program_.validator.checkPending())
         return;
+    // Whether it goes through a screen's field or straight to the unit, it is this view's entry.
+    const JournalSource source(&program_.journal, JournalSource::kAllParameters);
     const QString text = p->isOption() ? optionNumber(*p, typed.trimmed()) : typed;
     // An option takes one of its choices, by number or by text, and nothing else.
     const auto isChoice = [&] {

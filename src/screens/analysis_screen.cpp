@@ -3,6 +3,7 @@
 #include "common/number_format.h"
 #include "common/numeric_picture.h"
 #include "common/rounding.h"
+#include "journal/unit_journal.h"
 #include "program/program.h"
 #include "screens/analysis_tab_page.h"
 #include "screens/response_plot.h"
@@ -503,6 +504,7 @@ void AnalysisScreen::sendSetpoint(int t) {
     StopMetering();
     const double sent = poll_.Now();
     // "EDIT SET 2=1224": the set-point step goes through the unit's vocabulary, checked first.
+    const JournalSource source(&program_.journal, JournalSource::kSetpoint);
     const UnitReply reply = program_.transfer.vocabulary().edit(GroupSet, ti.param, *raw,
                                                                 EditKind::Entry, Wording::Upload);
     logs_[static_cast<size_t>(t)].addStep(stepArrival(sent, reply.command), target);
@@ -657,8 +659,20 @@ void AnalysisScreen::Identify() {
         return;
     }
     identifiedRecord_ = record;
-    identifiedLabel_->setText(
-        IdentificationText(*identification_, program_.state.DecimalSeparator));
+    const QString identified =
+        IdentificationText(*identification_, program_.state.DecimalSeparator);
+    // For the commissioning record: what was found, and the gains it was found with.
+    const PidLoopGains& g = identifiedGains_.gains;
+    program_.journal.recordNote(JournalEntry::kIdentification,
+                                QStringLiteral("Identification from the AVR step"),
+                                QStringLiteral("%1; gains in force KP %2 KI %3 KD %4 Kg %5 TD %6 s")
+                                    .arg(identified.simplified())
+                                    .arg(g.kp)
+                                    .arg(g.ki)
+                                    .arg(g.kd)
+                                    .arg(g.kg)
+                                    .arg(identifiedGains_.td));
+    identifiedLabel_->setText(identified);
     identifiedLabel_->show();
     plots_[AvrTab]->setModelOverlay(identification_->model);
     designButton_->setEnabled(true);

@@ -30,6 +30,7 @@ void SettingsStore::reset() {
         values.resize(info.storeSize, 0);
         sources_[static_cast<size_t>(group - 1)].fill(ValueSource::Start, info.storeSize);
         unsaved_[static_cast<size_t>(group - 1)].fill(false, info.storeSize);
+        unitValues_[static_cast<size_t>(group - 1)].fill(std::nullopt, info.storeSize);
     }
     RecomputeVoltageBand();
     RecomputeSetpointBand();
@@ -63,8 +64,16 @@ void SettingsStore::setValue(int group, int param, qint32 value) {
 
 void SettingsStore::setFromUnit(int group, int param, qint32 value) {
     setValue(group, param, value);
-    if (contains(group, param))
+    if (contains(group, param)) {
         sources_[static_cast<size_t>(group - 1)][param - 1] = ValueSource::Unit;
+        unitValues_[static_cast<size_t>(group - 1)][param - 1] = value;
+    }
+}
+
+std::optional<qint32> SettingsStore::unitValue(int group, int param) const {
+    if (!contains(group, param))
+        return std::nullopt;
+    return unitValues_[static_cast<size_t>(group - 1)][param - 1];
 }
 
 void SettingsStore::setTaken(int group, int param, qint32 value) {

@@ -7,6 +7,7 @@
 #include <QtGlobal>
 
 #include <array>
+#include <optional>
 
 namespace zvr {
 
@@ -76,6 +77,10 @@ public:
     // to be the unit's, until a read gives the unit's (setFromUnit or setTaken).
     void setUnknown(int group, int param);
 
+    // What the unit last gave or took for the parameter, whatever the store shows now (an entry,
+    // a file's value); nothing when the unit has not given it since the last reset.
+    std::optional<qint32> unitValue(int group, int param) const;
+
     ValueSource source(int group, int param) const;
     // The source and the unsaved mark together; Unit for what the store does not hold.
     Held held(int group, int param) const;
@@ -113,6 +118,7 @@ private:
     std::array<QList<qint32>, kLastStoredGroup> arrays_;
     std::array<QList<ValueSource>, kLastStoredGroup> sources_;
     std::array<QList<bool>, kLastStoredGroup> unsaved_;
+    std::array<QList<std::optional<qint32>>, kLastStoredGroup> unitValues_;
     double voltageBand_ = 0.0;
     double setpointBand_ = 0.0;
 };

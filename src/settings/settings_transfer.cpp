@@ -8,6 +8,7 @@
 #include "common/shell_host.h"
 #include "common/text_fields.h"
 #include "common/user_prompts.h"
+#include "journal/unit_journal.h"
 #include "link/command_link.h"
 #include "link/connection.h"
 #include "link/unit_queries.h"
@@ -300,16 +301,22 @@ UnitReply SettingsTransfer::Edit(int group, int param, qint32 value, EditKind ki
     const LinkState& state = link_.state();
     UnitReply reply;
     reply.command = EditCommand(group, param, value);
+    // Asked for but never sent: the journal records it all the same.
+    const auto unsent = [&] {
+        if (UnitJournal* journal = vocabulary_.journal())
+            journal->recordEdit(group, param, value, reply);
+        return reply;
+    };
     // Three silent commands in a row: the unit is gone, so treat the link as closed from here on.
     if (state.timeoutCount() > 2) {
         link_.EndSilentConversation();
-        return reply;
+        return unsent();
     }
     if (!SettingsStore::contains(group, param)) {
         // The calibration group is never written from here.
         reply.outcome = UnitOutcome::NotSent;
         reply.reason = QStringLiteral("the settings store does not hold it");
-        return reply;
+        return unsent();
     }
 
     const bool wasOpen = state.isCommOpen();
@@ -416,6 +423,7 @@ void SettingsTransfer::settleDoubts() {
 }
 
 UnitReply SettingsTransfer::Operate(int group, int param, qint32 value) {
+    const JournalSource source(vocabulary_.journal(), JournalSource::kUnitCommand);
     UnitReply reply = vocabulary_.operate(group, param, value);
     if (reply.done())
         ReportOutcome(reply, group, param);
@@ -432,6 +440,7 @@ void SettingsTransfer::UpdateSensingRatio() {
     // The program's own follow-up write: neither told in the status bar (which keeps telling what
     // the person did) nor counted by a transfer. A failure is shown as any other.
     const Tally before = tally_;
+    const JournalSource source(vocabulary_.journal(), JournalSource::kSensingRatio);
     const bool report = std::exchange(reportEdits_, false);
     if (!EditSetting(GroupCnt, 7, store_.SensingRatio()))
         qCDebug(lcTransfer) << "sensing ratio not taken";
@@ -449,6 +458,7 @@ void SettingsTransfer::SendToUnit() {
         if (program_.MeteringActive && stopMetering_)
             stopMetering_();
     } else {
+        const JournalSource source(vocabulary_.journal(), JournalSource::kScreenEntry);
         sending_ = true;
         portLostWhileSending_ = false;
         ResetTally();
@@ -588,6 +598,7 @@ UnitReply SettingsTransfer::SaveAll() {
     }
 
     ReadStatus();
+    const JournalSource source(vocabulary_.journal(), JournalSource::kSaveAll);
     UnitReply saved = vocabulary_.saveAll();
     if (saved.done())
         store_.markSaved();
@@ -601,6 +612,7 @@ QStringList SettingsTransfer::SendSettingsFile(int block) {
     if (block < 1 || block > blocks.size())
         return refused;
     const Block& b = blocks[block - 1];
+    const JournalSource source(vocabulary_.journal(), JournalSource::kFileSend);
     UserPrompts& prompts = link_.prompts();
     WaitBoxState& waitBox = prompts.waitBox();
 

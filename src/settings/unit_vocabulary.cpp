@@ -1,6 +1,8 @@
 #include "settings/unit_vocabulary.h"
 
 #include "common/number_format.h"
+#include "common/rounding.h"
+#include "journal/unit_journal.h"
 #include "link/command_link.h"
 #include "settings/parameter_catalogue.h"
 #include "settings/setting_groups.h"
@@ -198,23 +200,68 @@ UnitReply UnitVocabulary::read(int group, int param, Wording wording) {
 }
 
 UnitReply UnitVocabulary::edit(int group, int param, qint32 value, EditKind kind, Wording wording) {
-    return named(checkedEdit(EditCommand(group, param, value, wording),
-                             EditRefusal(group, param, value, kind), group),
-                 group, param);
+    UnitReply reply = named(checkedEdit(EditCommand(group, param, value, wording),
+                                        EditRefusal(group, param, value, kind), group),
+                            group, param);
+    if (journal_)
+        journal_->recordEdit(group, param, value, reply);
+    return reply;
 }
 
 UnitReply UnitVocabulary::operate(int group, int param, qint32 value) {
-    return named(
+    UnitReply reply = named(
         checkedEdit(EditCommand(group, param, value), CommandRefusal(group, param, value), group),
         group, param);
+    if (journal_)
+        journal_->recordCommand(group, param, value, reply);
+    return reply;
 }
 
-UnitReply UnitVocabulary::saveAll() {
-    return exchange(kSaveAllCommand, kSaveAllReply, link_.state().DefaultTimeout, false);
+UnitReply UnitVocabulary::saveAll(Wording wording) {
+    UnitReply reply =
+        wording == Wording::Upload
+            ? exchange(kSaveAllReply, kPrompt, link_.state().DefaultTimeout, false)
+            : exchange(kSaveAllCommand, kSaveAllReply, link_.state().DefaultTimeout, false);
+    if (journal_)
+        journal_->recordSaveAll(reply);
+    return reply;
+}
+
+UnitReply UnitVocabulary::defaultAll() {
+    UnitReply reply =
+        exchange(QStringLiteral("DEFAULT ALL"), kPrompt, link_.state().DefaultTimeout, false);
+    if (journal_)
+        journal_->recordDefaultAll(reply);
+    return reply;
+}
+
+UnitReply UnitVocabulary::restoreValue(int group, int param, double value) {
+    const QString command = QStringLiteral("EDIT ") + groupWord(group, Wording::Upload) +
+                            QLatin1Char(' ') + QString::number(param) + QStringLiteral(" =") +
+                            FormatGeneral(value);
+    UnitReply reply =
+        named(exchange(command, kPrompt, link_.state().DefaultTimeout, false), group, param);
+    if (journal_)
+        journal_->recordEdit(group, param, RoundHalfEvenToInt32(value), reply);
+    return reply;
+}
+
+bool UnitVocabulary::changesUnit(const QString& command) {
+    const QString word = command.simplified().toLower();
+    return word.startsWith(QLatin1String("edit")) || word.startsWith(QLatin1String("save")) ||
+           word.startsWith(QLatin1String("default"));
 }
 
 UnitReply UnitVocabulary::ask(const QString& command, const QString& expectedPrompt,
                               int timeoutMs) {
+    if (changesUnit(command)) {
+        UnitReply out;
+        out.outcome = UnitOutcome::NotSent;
+        out.command = command;
+        out.reason = QStringLiteral("a change to the unit goes through its edit, command or "
+                                    "Save all");
+        return out;
+    }
     return exchange(command, expectedPrompt, timeoutMs, false);
 }
 

@@ -9,6 +9,7 @@
 namespace zvr {
 
 class CommandLink;
+class UnitJournal;
 struct ParameterInfo;
 
 // How something asked of the unit ended.
@@ -71,10 +72,17 @@ enum class Wording { Screens, Upload };
 
 // The unit's vocabulary, in one place: every read, edit, Save all and command of the unit is
 // composed here from the parameter catalogue, checked before it is sent, and answered with a
-// UnitReply.
+// UnitReply. Every change it is asked for (edit, command, Save all, DEFAULT ALL, the upload's
+// restore) is recorded in the journal it is given, whatever came of it; nothing else may change
+// the unit (ask refuses to).
 class UnitVocabulary {
 public:
-    explicit UnitVocabulary(CommandLink& link) : link_(link) {}
+    // journal: the program's commissioning journal; nothing only where the vocabulary reads.
+    explicit UnitVocabulary(CommandLink& link, UnitJournal* journal = nullptr)
+        : link_(link), journal_(journal) {}
+
+    void setJournal(UnitJournal* journal) { journal_ = journal; }
+    UnitJournal* journal() const { return journal_; }
 
     // "Read cnf 5=" / "Edit set 14=-600" (or "READ CNF 5=" / "EDIT CNF 5=1").
     static QString ReadCommand(int group, int param, Wording wording = Wording::Screens);
@@ -97,10 +105,18 @@ public:
     // One of the unit's commands (Raise, Lower, the mode switches): parameters whose writing
     // operates the unit. Nothing else goes through here, and they go through nothing else.
     UnitReply operate(int group, int param, qint32 value);
-    // Copies working memory to non-volatile memory. Done only on the unit's "SAVE ALL".
-    UnitReply saveAll();
-    // Any other command with its own end of reply (calibration reads, gf-ver, STATUS).
+    // Copies working memory to non-volatile memory. Done only on the unit's "SAVE ALL" (the
+    // upload's wording: "SAVE ALL", done on the prompt).
+    UnitReply saveAll(Wording wording = Wording::Screens);
+    // The upload's reset of the user settings to the factory's ("DEFAULT ALL").
+    UnitReply defaultAll();
+    // The upload's restore of a value the unit reported before its loader, worded as the upload
+    // words it ("EDIT CNF 5 =1"). No catalogue check: the unit held the value.
+    UnitReply restoreValue(int group, int param, double value);
+    // Any other command with its own end of reply (calibration reads, gf-ver, STATUS). A command
+    // that would change the unit is refused before sending: those go through the above.
     UnitReply ask(const QString& command, const QString& expectedPrompt, int timeoutMs);
+    static bool changesUnit(const QString& command);
 
 private:
     UnitReply exchange(const QString& command, const QString& expectedPrompt, int timeoutMs,
@@ -110,6 +126,7 @@ private:
     int timeoutFor(int group) const;
 
     CommandLink& link_;
+    UnitJournal* journal_ = nullptr;
 };
 
 } // namespace zvr

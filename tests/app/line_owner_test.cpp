@@ -162,8 +162,9 @@ class LineOwnerTest : public QObject {
         case Activity::UploadRead:
             // The upload's reads of every setting it must put back, as the menu runs them.
             program().link.RunSequence([this] {
-                FirmwareUpload upload(program().link, program().state, program().controls,
-                                      program().store, *window, [] {});
+                FirmwareUpload upload(program().link, program().transfer.vocabulary(),
+                                      program().state, program().controls, program().store, *window,
+                                      [] {});
                 upload.ReadAndCheck();
             });
             break;

@@ -116,6 +116,7 @@ void MainWindowTest::menuTree_data() {
         {"mnuFileOpen", u"&Open"_s},
         {"mnuFileSave", u"&Save"_s},
         {"mnuFilePrint", u"&Print"_s},
+        {"mnuFileHistory", u"Commissioning &History..."_s},
         {"mnuFileExit", u"&Exit"_s},
         {"mnuComm", u"&Communications"_s},
         {"mnuCommOpen", u"&Open Comm Port"_s},

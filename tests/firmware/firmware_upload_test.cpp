@@ -4,6 +4,8 @@
 #include "files/settings_file.h"
 #include "firmware/firmware_upload.h"
 #include "firmware/loader_location.h"
+#include "journal/journal_file.h"
+#include "journal/unit_journal.h"
 #include "program_fixture.h"
 #include "settings/settings_store.h"
 #include "test_registry.h"
@@ -65,9 +67,9 @@ class FirmwareUploadTest : public QObject, public test::ProgramFixture {
             program->connection.SelectPort(PortChoice{0, unit->devicePath()});
         };
         settingsErrorShown = 0;
-        upload = std::make_unique<FirmwareUpload>(program->link, program->state, program->controls,
-                                                  program->store, host,
-                                                  [this] { ++settingsErrorShown; });
+        upload = std::make_unique<FirmwareUpload>(program->link, program->transfer.vocabulary(),
+                                                  program->state, program->controls, program->store,
+                                                  host, [this] { ++settingsErrorShown; });
         upload->setLoaderPath(QStringLiteral(ZVR_TEST_LOADER));
         upload->setBackupFolder(backupFolder());
         QDir(backupFolder()).removeRecursively();
@@ -124,6 +126,7 @@ private slots:
         QMap<QString, qint32> before;
         for (const Param& s : kUserSettings)
             before[edit(s.group, s.param, 0)] = unit->value(s.group, s.param);
+        QFile::remove(program->journal.path());
 
         // The wait for the loader must keep the event loop running, with the wait box up.
         bool waitedInEventLoop = false;
@@ -149,6 +152,17 @@ private slots:
             expected << edit(1, p, unit->value(1, p));
         expected << calibrationEdits() << QStringLiteral("SAVE ALL");
         verifyAfterLoader(expected);
+
+        // The journal has the reset, each edit sent back and both commits, as the upload's.
+        const QList<JournalEntry> journal = JournalFile::read(program->journal.path()).entries;
+        QCOMPARE(journal.size(), expected.size() - 1); // gf-ver is no change
+        QCOMPARE(journal.first().kind, JournalEntry::kDefaultAll);
+        QCOMPARE(journal.last().kind, JournalEntry::kSaveAll);
+        QCOMPARE(journal.last().outcome, JournalEntry::kSaved);
+        for (const JournalEntry& e : journal) {
+            QCOMPARE(e.source, JournalSource::kUploadRestore);
+            QVERIFY(e.outcome != JournalEntry::kRefused && e.outcome != JournalEntry::kNoAnswer);
+        }
 
         // Back in working and non-volatile memory.
         for (const Param& s : kUserSettings) {

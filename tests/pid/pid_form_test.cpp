@@ -2,6 +2,8 @@
 // the prediction, the PID list through the window, and the gains handed to the Control gains
 // screen and the unit.
 
+#include "journal/journal_file.h"
+#include "journal/unit_journal.h"
 #include "pid/pid_form.h"
 #include "pid/prediction_chart.h"
 #include "program_fixture.h"
@@ -278,6 +280,7 @@ void PidFormTest::updateSendsTheGains() {
     gains->Activate();
     unit->clearLog();
     prompts.clear();
+    QFile::remove(program->journal.path());
 
     open();
     choose("cboGenTimeConst", QStringLiteral("5.00"));
@@ -308,6 +311,18 @@ void PidFormTest::updateSendsTheGains() {
     if (!edits.isEmpty()) {
         QCOMPARE(program->store.value(GroupReg, 4), 15610);
         QCOMPARE(program->state.FieldIndex, 1);
+    }
+    // The journal has one entry per gain sent, each a PID update with the unit's gain before.
+    const QList<JournalEntry> journal = JournalFile::read(program->journal.path()).entries;
+    QCOMPARE(journal.size(), edits.size());
+    for (const JournalEntry& e : journal) {
+        QCOMPARE(e.source, JournalSource::kPidUpdate);
+        QCOMPARE(e.outcome, JournalEntry::kTaken);
+    }
+    if (!journal.isEmpty()) {
+        QCOMPARE(journal.first().code, QStringLiteral("reg 4"));
+        QCOMPARE(journal.first().after, QStringLiteral("156.10"));
+        QVERIFY(!journal.first().before.isEmpty());
     }
 }
 

@@ -1,6 +1,8 @@
 // The Analysis screen: tab initialisation, entry rules, the set-point commands, the return to
 // nominal, and the response plot's figures and export.
 
+#include "journal/journal_file.h"
+#include "journal/unit_journal.h"
 #include "program_fixture.h"
 #include "screens/analysis_screen.h"
 #include "screens/response_plot.h"
@@ -51,6 +53,8 @@ class AnalysisScreenTest : public QObject, public test::ProgramFixture {
     void duringAcquisition(const std::function<void()>& script, int recordsAfter = 1) {
         screenTag = AnalysisScreen::kTag;
         logOn();
+        // The journal of this test only (the folder lives for the class).
+        QFile::remove(program->journal.path());
         host.activeTag = AnalysisScreen::kTag;
         program->state.ScreenNumber = AnalysisScreen::kTag;
         screen->poll().setPeriodMs(50);
@@ -240,6 +244,17 @@ private slots:
                  (QStringList{"EDIT SET 2=1224", "EDIT SET 6=550"}));
         QVERIFY(unit->commandTexts().mid(2).contains(QStringLiteral("PCET")));
         QCOMPARE(unit->value(GroupSet, 2), 1224);
+        // Each step is in the journal: the set-point before and after.
+        QList<JournalEntry> steps;
+        for (const JournalEntry& e : JournalFile::read(program->journal.path()).entries)
+            if (e.source == JournalSource::kSetpoint)
+                steps << e;
+        QCOMPARE(steps.size(), 2);
+        QCOMPARE(steps[0].code, QStringLiteral("set 2"));
+        QCOMPARE(steps[0].before, QStringLiteral("120.0"));
+        QCOMPARE(steps[0].after, QStringLiteral("122.4"));
+        QCOMPARE(steps[0].outcome, JournalEntry::kTaken);
+        QCOMPARE(steps[1].code, QStringLiteral("set 6"));
         QCOMPARE(screen->log(AvrTab).steps().size(), size_t(1));
         QCOMPARE(screen->log(AvrTab).steps().front().target, 122.4);
     }

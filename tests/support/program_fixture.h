@@ -39,7 +39,8 @@ protected:
         prompts.clear();
         host = ScriptedShellHost{};
         program = std::make_unique<Program>(*port, prompts, host,
-                                            dir.filePath(QStringLiteral("Confirm.ini")));
+                                            dir.filePath(QStringLiteral("Confirm.ini")),
+                                            dir.filePath(QStringLiteral("journal.jsonl")));
         program->SetNumberConventions(separator, program->state.Locale);
         program->state.CurrentScreen = static_cast<qint16>(screenTag);
         afterProgram();
