@@ -114,7 +114,10 @@ void UnitJournal::append(JournalEntry e) {
     e.time = QDateTime::currentDateTimeUtc();
     e.origin = origin_;
     e.port = port_.devicePath();
-    e.style = state_.VersionInfo[1].trimmed();
+    // The unit's style is its sensing current (cnf 10, 1 or 5 A) as the unit gave it: "N1" or
+    // "N5"; empty before the unit gave it. (The version box's first line holds only a caption.)
+    if (const std::optional<qint32> amps = store_.unitValue(GroupCnf, 10); amps && *amps > 0)
+        e.style = QStringLiteral("N%1").arg(*amps);
     e.firmware = state_.VersionInfo[2].trimmed();
     e.tag = tag_;
     e.session = session_;

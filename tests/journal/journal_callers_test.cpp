@@ -200,6 +200,7 @@ private slots:
         QCOMPARE(e.port, unit->devicePath());
         QCOMPARE(e.firmware, program->state.VersionInfo[2].trimmed());
         QVERIFY(!e.firmware.isEmpty());
+        QCOMPARE(e.style, QStringLiteral("N5")); // the simulated unit senses 5 A
         QCOMPARE(e.origin, UnitJournal::kWindow);
         // A change that did not happen stays out of what the unit holds and of what a Save all
         // would have to commit.
