@@ -250,6 +250,11 @@ class LineOwnerTest : public QObject {
         int received = 0;
         bool acted = false;
         const bool poll = a == Activity::Metering || a == Activity::StepResponse;
+        // A few more cycles after the person's action, then the polls stop; and again, should the
+        // action have had its turn only then and started a poll of its own (the Metering menu).
+        QTimer stopper;
+        stopper.setInterval(TimeScale::wallMs(400));
+        connect(&stopper, &QTimer::timeout, this, [this] { stopPolls(); });
         slowWhen([poll, at = actAtCommand(a), first = true](int n, const QString& text) mutable {
             const bool due = first && (poll ? text == kMetering || text == kStep : n == at);
             first = first && !due;
@@ -266,8 +271,8 @@ class LineOwnerTest : public QObject {
                 *metBusy = program().link.LineBusy();
                 if (what)
                     this->act(*what);
-                if (poll) // a few more cycles, then stop
-                    QTimer::singleShot(TimeScale::wallMs(400), this, [this] { stopPolls(); });
+                if (poll)
+                    stopper.start();
             });
         const QMetaObject::Connection ended =
             connect(&program().link, &CommandLink::sequenceRunningChanged, this, [&](bool on) {
@@ -276,6 +281,7 @@ class LineOwnerTest : public QObject {
             });
         start(a);
         const bool done = QTest::qWaitFor([&] { return acted && quiet(); }, 60000);
+        stopper.stop();
         disconnect(act);
         disconnect(ended);
         unit->setCommandHook({});
