@@ -505,6 +505,7 @@ void AnalysisScreen::sendSetpoint(int t) {
     const double sent = poll_.Now();
     // "EDIT SET 2=1224": the set-point step goes through the unit's vocabulary, checked first.
     const JournalSource source(&program_.journal, JournalSource::kSetpoint);
+    journalLastStep(t);
     const UnitReply reply = program_.transfer.vocabulary().edit(GroupSet, ti.param, *raw,
                                                                 EditKind::Entry, Wording::Upload);
     logs_[static_cast<size_t>(t)].addStep(stepArrival(sent, reply.command), target);
@@ -522,8 +523,42 @@ void AnalysisScreen::sendSetpoint(int t) {
         program_.transfer.ShowRefusal(reply);
 }
 
+void AnalysisScreen::journalLastStep(int t) {
+    const StepResponseLog& log = logs_[static_cast<size_t>(t)];
+    if (log.steps().empty())
+        return;
+    const size_t k = log.steps().size() - 1;
+    const StepMark& step = log.steps()[k];
+    double& journaled = journaledStep_[static_cast<size_t>(t)];
+    if (journaled == step.time)
+        return;
+    journaled = step.time;
+    const QChar sep = program_.state.DecimalSeparator;
+    QString figures = log.FiguresText(k, sep, fastCapture_ && fastCapture_->isChecked());
+    // The AVR gains the step was made with, as the unit last gave them.
+    QStringList gains;
+    const std::array<std::pair<const char*, int>, 5> avrGains = {
+        {{"KP", 4}, {"KI", 5}, {"KD", 6}, {"Kg", 8}, {"TD", 7}}};
+    for (const auto& [name, param] : avrGains) {
+        if (program_.store.held(GroupReg, param) != Held::Unit &&
+            program_.store.held(GroupReg, param) != Held::Unsaved)
+            continue;
+        gains << QString::fromLatin1(name) + QLatin1Char(' ') +
+                     FormatGeneral(program_.store.value(GroupReg, param) / 100.0, sep);
+    }
+    if (!gains.isEmpty())
+        figures += QStringLiteral("; AVR gains in force ") + gains.join(QLatin1Char(' '));
+    program_.journal.recordNote(JournalEntry::kStepTest,
+                                QStringLiteral("%1 step to %2 %3")
+                                    .arg(QString::fromLatin1(info(t).name),
+                                         FormatGeneral(step.target, sep),
+                                         StepResponseLog::RegulatedUnit(t)),
+                                figures);
+}
+
 void AnalysisScreen::ReturnToNominal(int caller) {
     const int t = poll_.tab();
+    journalLastStep(t);
     if (!program_.linkState.isCommOpen() || t == FcrTab)
         return;
     SetpointTab& s = setpoints_.tab(t);
@@ -550,6 +585,7 @@ void AnalysisScreen::ReturnToNominal(int caller) {
         const qint32 raw = RoundHalfEvenClamped32(s.nominal * ti.scale);
         const double target = plotTarget(t, s.nominal);
         const double sent = poll_.Now();
+        journalLastStep(t);
         program_.transfer.EditSetting(GroupSet, ti.param, raw);
         logs_[static_cast<size_t>(t)].addStep(
             stepArrival(sent, SettingsTransfer::EditCommand(GroupSet, ti.param, raw)), target);

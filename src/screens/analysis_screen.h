@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <array>
+#include <cmath>
 #include <optional>
 
 class QCheckBox;
@@ -126,12 +127,17 @@ private:
     void paintLamps(int tab);
     void startPolling();
     void tabChanged(int tab);
+    // The commissioning journal gets the tab's last step, with its figures and the gains in
+    // force, once it is over: when the next step begins, or the screen offers the nominal back.
+    void journalLastStep(int tab);
 
     Program& program_;
     StepResponsePoll poll_;
     AnalysisSetpoints setpoints_;
     std::array<StepResponseLog, 4> logs_{StepResponseLog(0), StepResponseLog(1), StepResponseLog(2),
                                          StepResponseLog(3)};
+    // The time of each tab's step the journal has, so none goes in twice.
+    std::array<double, 4> journaledStep_{NAN, NAN, NAN, NAN};
     QTabWidget* tabs_ = nullptr;
     QMap<int, QLineEdit*> boxes_;
     QMap<int, Box> boxInfo_;

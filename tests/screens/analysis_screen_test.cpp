@@ -259,6 +259,23 @@ private slots:
         QCOMPARE(screen->log(AvrTab).steps().front().target, 122.4);
     }
 
+    // A step goes into the commissioning journal once it is over (here: when the next begins),
+    // with its figures and the AVR gains it was made with; the step still running stays out.
+    void eachStepGoesIntoTheJournalWhenOver() {
+        duringAcquisition([this] {
+            screen->findChild<QPushButton*>(QStringLiteral("SSRibbon11"))->click();
+            screen->findChild<QPushButton*>(QStringLiteral("SSRibbon10"))->click();
+        });
+        QList<JournalEntry> tests;
+        for (const JournalEntry& e : JournalFile::read(program->journal.path()).entries)
+            if (e.kind == JournalEntry::kStepTest)
+                tests << e;
+        QCOMPARE(tests.size(), 1);
+        QCOMPARE(tests[0].setting, QStringLiteral("AVR step to 122.4 V"));
+        QVERIFY2(tests[0].detail.contains(QStringLiteral("AVR gains in force KP ")),
+                 qPrintable(tests[0].detail));
+    }
+
     // Leaving the AVR tab away from nominal asks; Yes writes the nominal back, No keeps the
     // set-point and makes it the nominal. The FCR tab never asks.
     void returnToNominal() {
