@@ -37,10 +37,6 @@ bool SettingRanges::isRestored(int group, int param) {
            isStyleSetting(group, param);
 }
 
-QString SettingRanges::editCommand(int group) {
-    return QStringLiteral("EDIT ") + groupCode(group) + QLatin1Char(' ');
-}
-
 const QList<int>& SettingRanges::userSettings(int group) {
     static const std::array<QList<int>, kGroupCount + 1> table = [] {
         std::array<QList<int>, kGroupCount + 1> lists;

@@ -41,7 +41,6 @@ public:
     static QString readCommand(int group);
     // "READ CNF 11=": one parameter's whole read command.
     static QString readCommand(int group, int param);
-    static QString editCommand(int group);
     // Parameters the person may set (written back after the upload), groups 1..8.
     static const QList<int>& userSettings(int group);
     static bool isUserSetting(int group, int param);

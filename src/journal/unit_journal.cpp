@@ -84,19 +84,21 @@ void UnitJournal::recordCommand(int group, int param, qint32 value, const UnitRe
 }
 
 void UnitJournal::recordSaveAll(const UnitReply& reply) {
-    JournalEntry e;
-    e.kind = JournalEntry::kSaveAll;
-    e.setting = QStringLiteral("Save all");
-    e.outcome = outcomeOf(reply, JournalEntry::kSaved);
-    e.detail = detailOf(reply);
-    append(std::move(e));
+    recordWholeUnit(JournalEntry::kSaveAll, QStringLiteral("Save all"), JournalEntry::kSaved,
+                    reply);
 }
 
 void UnitJournal::recordDefaultAll(const UnitReply& reply) {
+    recordWholeUnit(JournalEntry::kDefaultAll, QStringLiteral("Factory defaults (DEFAULT ALL)"),
+                    JournalEntry::kDone, reply);
+}
+
+void UnitJournal::recordWholeUnit(const QString& kind, const QString& what, const QString& done,
+                                  const UnitReply& reply) {
     JournalEntry e;
-    e.kind = JournalEntry::kDefaultAll;
-    e.setting = QStringLiteral("Factory defaults (DEFAULT ALL)");
-    e.outcome = outcomeOf(reply, JournalEntry::kDone);
+    e.kind = kind;
+    e.setting = what;
+    e.outcome = outcomeOf(reply, done);
     e.detail = detailOf(reply);
     append(std::move(e));
 }

@@ -59,6 +59,9 @@ public:
 
 private:
     friend class JournalSource;
+    // Save all and DEFAULT ALL: a change of the whole unit; done is the outcome's word when done.
+    void recordWholeUnit(const QString& kind, const QString& what, const QString& done,
+                         const UnitReply& reply);
     void recordSetting(const QString& kind, int group, int param, std::optional<qint32> value,
                        const UnitReply& reply);
 

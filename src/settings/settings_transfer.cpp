@@ -353,7 +353,7 @@ UnitReply SettingsTransfer::Edit(int group, int param, qint32 value, EditKind ki
             ShowRefusal(reply);
     }
 
-    if (group == GroupCnf && (param == 14 || param == 17))
+    if (feedsSensingRatio(group, param))
         UpdateSensingRatio();
     if (reply.done())
         settleDoubts();
@@ -379,6 +379,11 @@ void SettingsTransfer::readBackAfterLostAnswer(int group, int param, UnitReply& 
         return; // it kept what it had
     // Something other than what the program knew: in its working memory, not known saved.
     store_.setTaken(group, param, *held);
+}
+
+bool SettingsTransfer::feedsSensingRatio(int group, int param) {
+    // The generator's and the bus's PT ratios.
+    return group == GroupCnf && (param == 14 || param == 17);
 }
 
 void SettingsTransfer::doubt(int group, int param) {
@@ -417,7 +422,7 @@ void SettingsTransfer::settleDoubts() {
             store_.setFromUnit(group, param, *held);
         else
             store_.setTaken(group, param, *held);
-        if (group == GroupCnf && (param == 14 || param == 17))
+        if (feedsSensingRatio(group, param))
             UpdateSensingRatio();
     }
 }

@@ -126,6 +126,8 @@ private:
     // An edit went out but no answer told whether the unit took it: the setting is marked as not
     // known and read again (settleDoubts) after the next read or edit the unit answers.
     void doubt(int group, int param);
+    // cnf 14 and 17, from which the sensing ratio (cnt 7) is computed.
+    static bool feedsSensingRatio(int group, int param);
     void settleDoubts();
     // ToNumber with the person's decimal separator.
     double toNumber(const QString& text) const;
