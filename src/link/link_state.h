@@ -27,6 +27,12 @@ public:
         const int baud = BaudText.toInt();
         return 10.0 / (baud > 0 ? baud : 4800);
     }
+    // When a command written at `sent` (designed seconds) was whole at the unit: its characters
+    // and the carriage return that ends it, one after another at that rate. The unit acts on a
+    // command, and measures what it reports, from then on.
+    double commandInAt(double sent, const QString& command) const {
+        return sent + double(command.trimmed().size() + 1) * characterSeconds();
+    }
 
     // What the current (or last) transaction received.
     QString ReplyBuffer;

@@ -474,11 +474,6 @@ void AnalysisScreen::sendButton(int t) {
     UpdateButton(t, -1);
 }
 
-// The unit can act on a step only once the whole command, and its carriage return, is in.
-double AnalysisScreen::stepArrival(double sent, const QString& command) const {
-    return sent + double(command.trimmed().size() + 1) * program_.linkState.characterSeconds();
-}
-
 double AnalysisScreen::plotTarget(int t, double setpoint) const {
     switch (t) {
     case AvrTab: // the set-point is on the PT secondary, Vrms on the generator side
@@ -502,13 +497,15 @@ void AnalysisScreen::sendSetpoint(int t) {
         return; // a value the unit's 16-bit parameter cannot hold; the boxes never allow it
     const double target = plotTarget(t, setpoint);
     StopMetering();
-    const double sent = poll_.Now();
     // "EDIT SET 2=1224": the set-point step goes through the unit's vocabulary, checked first.
     const JournalSource source(&program_.journal, JournalSource::kSetpoint);
     journalLastStep(t);
+    // Taken last before the command goes out: the journal's write is not the step's.
+    const double sent = poll_.Now();
     const UnitReply reply = program_.transfer.vocabulary().edit(GroupSet, ti.param, *raw,
                                                                 EditKind::Entry, Wording::Upload);
-    logs_[static_cast<size_t>(t)].addStep(stepArrival(sent, reply.command), target);
+    logs_[static_cast<size_t>(t)].addStep(program_.linkState.commandInAt(sent, reply.command),
+                                          target);
     lastCommand_ = reply.command;
     lastReply_ = reply.reply;
     // The store follows what the unit took, so every other view shows the set-point in force.
@@ -584,11 +581,13 @@ void AnalysisScreen::ReturnToNominal(int caller) {
         s.meter = s.nominal;
         const qint32 raw = RoundHalfEvenClamped32(s.nominal * ti.scale);
         const double target = plotTarget(t, s.nominal);
-        const double sent = poll_.Now();
         journalLastStep(t);
+        const double sent = poll_.Now();
         program_.transfer.EditSetting(GroupSet, ti.param, raw);
         logs_[static_cast<size_t>(t)].addStep(
-            stepArrival(sent, SettingsTransfer::EditCommand(GroupSet, ti.param, raw)), target);
+            program_.linkState.commandInAt(sent,
+                                           SettingsTransfer::EditCommand(GroupSet, ti.param, raw)),
+            target);
         processTab(t);
         UpdateButton(t, -1);
         return;

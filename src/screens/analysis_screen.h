@@ -121,7 +121,6 @@ private:
     void knobMoved(int tab, int position);
     void sendButton(int tab);
     double plotTarget(int tab, double setpoint) const;
-    double stepArrival(double sent, const QString& command) const;
     void showResponse(int tab, const QString& vrms, const QString& ifd, const QString& var,
                       const QString& pf);
     void paintLamps(int tab);

@@ -158,14 +158,16 @@ void StepResponsePoll::PollStepResponse() {
             program_.controls.change([](ShellControls::State& s) { s.screenBarEnabled = true; });
 
         ExchangeResult result;
+        double measuredAt = 0;
         {
             const CommandLink::LineHold record =
                 program_.link.HoldLine(CommandLink::LineUse::Operation);
+            // The unit measures the record as soon as the whole "PCET" line is in, before it
+            // answers. Counted from when the command went out, not from when the reply was
+            // complete here: a late wake-up of this program moves the one, never the other.
+            measuredAt = link.commandInAt(Now(), kPcet);
             result = program_.link.TransactMetering(kPcet, kPrompt, link.DefaultTimeout);
         }
-        // The unit measured the record before it began to send it: the reply's own characters
-        // took this long to cross the wire before it was complete here.
-        const double measuredAt = Now() - double(result.reply.size()) * link.characterSeconds();
         qCDebug(lcAnalysis).noquote() << "PCET" << result.reply.size() << "characters";
 
         switch (result.status) {

@@ -88,8 +88,9 @@ public:
     void setTab(int t) { tab_ = std::clamp(t, 0, 3); }
 
     // Seconds since the acquisition's clock started (the plot's time axis and step marks), in
-    // designed time. A record is placed where the unit measured it, before its reply crossed
-    // the wire; a step where the unit could first act on it, once its command had.
+    // designed time. A record is placed where the unit measured it and a step where the unit
+    // could first act on it: once the command's line had crossed the wire, counted from when the
+    // command went out.
     double Now() const { return TimeScale::designedSeconds(double(clock_.nsecsElapsed()) / 1e9); }
 
     // Elements 0..4: Ifd, Vrms, VAR, PF, alarm word.
