@@ -50,8 +50,8 @@ constexpr int kFlatTopSamples = 2;
 constexpr double kLimitBand = 0.5;
 // The fit is judged against the records' own scatter: a residual beyond this many times it is
 // something the model does not describe (the output at a limit, another loop acting). The
-// model's own simplifications (the unit's sampling, its derivative filter when TD is 0) leave
-// a little of the step unexplained even on exact records: this share of it.
+// model's own simplifications (the unit's sampling) leave a little of the step unexplained even
+// on exact records: this share of it.
 constexpr double kFitSigmas = 2.0;
 constexpr double kModelShare = 0.005;
 // The settling band is never narrower than this many times the scatter.
@@ -252,18 +252,19 @@ QString seconds(double v, QChar sep) {
 } // namespace
 
 ClosedLoop UnitClosedLoop(const PidPlant& plant, const UnitAvrGains& unit) {
-    if (!(unit.td > 0))
+    if (unit.gains.kd == 0.0)
         return ClosedLoopOf(plant, unit.gains);
     // Controller Kg ((KP s + KI)(1 + s TD) + KD s^2) / (s (1 + s TD)).
     const PidLoopGains& g = unit.gains;
+    const double tdSet = std::max(unit.td, kUnitDerivativeSeconds);
     Polynomial plantDen = {1.0, plant.tdo};
     if (plant.field == FieldType::Exciter)
         plantDen = Multiply(plantDen, {1.0, plant.texc});
     ClosedLoop loop;
     loop.numerator =
-        Add(Multiply({g.kg * g.ki, g.kg * g.kp}, {1.0, unit.td}), {0.0, 0.0, g.kg * g.kd});
+        Add(Multiply({g.kg * g.ki, g.kg * g.kp}, {1.0, tdSet}), {0.0, 0.0, g.kg * g.kd});
     loop.characteristic =
-        Add(Multiply(Multiply({0.0, 1.0}, {1.0, unit.td}), plantDen), loop.numerator);
+        Add(Multiply(Multiply({0.0, 1.0}, {1.0, tdSet}), plantDen), loop.numerator);
     return loop;
 }
 

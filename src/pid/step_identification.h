@@ -100,8 +100,11 @@ StepIdentification IdentifyFromStep(const StepTestRecord& record, const UnitAvrG
 // or the refusal.
 QString IdentificationText(const StepIdentification& id, QChar decimalSeparator = QLatin1Char('.'));
 
+// The unit cannot take a derivative faster than it samples: a TD under this acts as this.
+inline constexpr double kUnitDerivativeSeconds = 0.02;
+
 // The closed loop of the unit's gains on the plant, with its derivative filter
-// KD s / (1 + s TD) when TD is set (TD 0: exactly ClosedLoopOf).
+// KD s / (1 + s TD), TD never under kUnitDerivativeSeconds (no KD: exactly ClosedLoopOf).
 ClosedLoop UnitClosedLoop(const PidPlant& plant, const UnitAvrGains& unit);
 
 // The refusal texts.

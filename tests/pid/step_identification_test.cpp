@@ -33,7 +33,8 @@ struct Capture {
     double period = 0.2;  // s between records
     double length = 15.0; // s of records after the step
     double noise = sim::LiveRecords::kDefaultNoise;
-    bool output = true; // the regulator output is in the records
+    bool output = true;  // the regulator output is in the records
+    bool rounded = true; // Vrms in the meter's counts; false: the plant's own voltage
 };
 
 // Two seconds of steady records, the step between two records, then `length` seconds more.
@@ -76,7 +77,9 @@ StepTestRecord recorded(const Capture& c) {
         const QStringList raw = records.step(plant.readings(), scale);
         const double sp = (stepped ? c.to : c.from) * kVolts;
         const double duty = std::round(plant.readings().duty * 10.0) / 10.0;
-        r.samples.push_back({t, raw[1].toDouble() / 10.0, sp, c.output ? duty : NAN});
+        const double vrms =
+            c.rounded ? raw[1].toDouble() / 10.0 : plant.readings().voltage * kVolts;
+        r.samples.push_back({t, vrms, sp, c.output ? duty : NAN});
     }
     return r;
 }
@@ -95,6 +98,7 @@ private slots:
     void identifiesTheMachine();
     void refusals_data();
     void refusals();
+    void derivativeFilterInTheModel_data();
     void derivativeFilterInTheModel();
 };
 
@@ -241,20 +245,45 @@ void StepIdentificationTest::refusals() {
     QVERIFY(id.model.empty());
 }
 
-// With TD set, the model must carry the unit's derivative filter: the same loop without it is a
-// different answer, and only the filtered one reproduces an exact (noise-free) record.
+// The model must carry the unit's derivative filter: TD where it is set, and the unit's own
+// sampling where it is not (the factory gains: KD 1, TD 0). On the plant's own voltage, unrounded,
+// only the filtered loop reproduces the record, and the machine is found from it.
+void StepIdentificationTest::derivativeFilterInTheModel_data() {
+    QTest::addColumn<FieldType>("field");
+    QTest::addColumn<double>("texc");
+    QTest::addColumn<double>("kp");
+    QTest::addColumn<double>("ki");
+    QTest::addColumn<double>("kd");
+    QTest::addColumn<double>("td");
+    QTest::newRow("exciter, TD 0.1") << FieldType::Exciter << 0.8 << 20.0 << 10.0 << 5.0 << 0.1;
+    QTest::newRow("main, factory gains, TD 0")
+        << FieldType::Main << 0.0 << 30.0 << 60.0 << 1.0 << 0.0;
+}
+
 void StepIdentificationTest::derivativeFilterInTheModel() {
-    const PidPlant plant{5.0, 0.8, FieldType::Exciter};
-    const UnitAvrGains unit{{20.0, 10.0, 5.0, 1.0}, 0.1};
+    QFETCH(FieldType, field);
+    QFETCH(double, texc);
+    QFETCH(double, kp);
+    QFETCH(double, ki);
+    QFETCH(double, kd);
+    QFETCH(double, td);
+    const PidPlant plant{5.0, texc, field};
+    const UnitAvrGains unit{{kp, ki, kd, 1.0}, td};
     const ClosedLoop filtered = UnitClosedLoop(plant, unit);
-    QCOMPARE(Degree(filtered.characteristic), 4);
     const ClosedLoop plain = ClosedLoopOf(plant, unit.gains);
-    QCOMPARE(UnitClosedLoop(plant, {unit.gains, 0.0}).characteristic, plain.characteristic);
+    QCOMPARE(Degree(filtered.characteristic), Degree(plain.characteristic) + 1);
+    // Without a derivative gain there is nothing to filter.
+    const PidLoopGains noDerivative{kp, ki, 0.0, 1.0};
+    QCOMPARE(UnitClosedLoop(plant, {noDerivative, td}).characteristic,
+             ClosedLoopOf(plant, noDerivative).characteristic);
 
     Capture c;
-    c.field = FieldType::Exciter;
+    c.field = field;
+    c.texc = texc;
     c.unit = unit;
     c.noise = 0;
+    c.rounded = false;
+    c.period = 0.08;
     c.length = 25.0;
     const StepTestRecord record = recorded(c);
     std::vector<double> times;
@@ -274,9 +303,12 @@ void StepIdentificationTest::derivativeFilterInTheModel() {
         worstPlain = std::max(worstPlain, std::abs(y - b[i]));
         ++i;
     }
-    // One count of the meter is 0.1 V of a 2.4 V step.
-    QVERIFY2(worstFiltered < 0.05, qPrintable(QString::number(worstFiltered)));
-    QVERIFY2(worstPlain > worstFiltered, qPrintable(QString::number(worstPlain)));
+    QVERIFY2(worstFiltered < 0.005, qPrintable(QString::number(worstFiltered)));
+    QVERIFY2(worstPlain > 2 * worstFiltered, qPrintable(QString::number(worstPlain)));
+
+    const StepIdentification id = IdentifyFromStep(record, unit, field);
+    QVERIFY2(id.ok(), qPrintable(id.message));
+    QVERIFY2(std::abs(id.tdo.value - 5.0) <= 0.01 * 5.0, qPrintable(IdentificationText(id)));
 }
 
 ZVR_REGISTER_TEST(StepIdentificationTest)

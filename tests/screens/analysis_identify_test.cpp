@@ -196,6 +196,7 @@ private slots:
         QTest::addColumn<bool>("exciter");
         QTest::addColumn<int>("baud");
         QTest::addColumn<QString>("gains"); // KP,KI,KD,Kg,TD as the unit holds them
+        QTest::addColumn<int>("latencyMs"); // the unit's pause between measuring and answering
         // The unit's factory gains; a machine as quick as T'do 2 s would answer them within a
         // record or two, so it runs with the gains the PID window designs for it.
         const QString factory = QStringLiteral("30,60,1,1,0");
@@ -205,9 +206,13 @@ private slots:
         for (const int baud : {4800, 9600}) {
             for (const double tdo : {2.0, 5.0, 9.0})
                 QTest::addRow("main %g, %d", tdo, baud)
-                    << tdo << 0.0 << false << baud << (tdo < 3 ? forQuick : factory);
-            QTest::addRow("exciter 5, 0.5, %d", baud) << 5.0 << 0.5 << true << baud << factory;
+                    << tdo << 0.0 << false << baud << (tdo < 3 ? forQuick : factory) << 0;
+            QTest::addRow("exciter 5, 0.5, %d", baud) << 5.0 << 0.5 << true << baud << factory << 0;
         }
+        // A unit slow to answer, or a PC slow to read the answer, must not move the records:
+        // they are placed from when their command went out.
+        QTest::addRow("main 5, 9600, answers 40 ms late")
+            << 5.0 << 0.0 << false << 9600 << factory << 40;
     }
     void identifiesTheSimulatedUnit() {
         QFETCH(double, tdo);
@@ -215,10 +220,12 @@ private slots:
         QFETCH(bool, exciter);
         QFETCH(int, baud);
         QFETCH(QString, gains);
+        QFETCH(int, latencyMs);
         const QStringList gain = gains.split(QLatin1Char(','));
         sim::UnitOptions options;
         options.pacing = true;
         options.baud = baud;
+        options.latencyMs = latencyMs;
         options.plant.tdo = tdo;
         options.plant.texc = texc;
         options.plant.field = exciter ? sim::FieldType::Exciter : sim::FieldType::Main;
@@ -278,11 +285,10 @@ private slots:
         }
         QVERIFY2(id.ok(), qPrintable(id.message + QLatin1Char(' ') + csv));
         // A T'do 2 s machine under its own gains answers within about 0.3 s: three or four
-        // records on the rise, and the scatter leaves some 5 % on one step (its range, about
-        // 14 %, says so). With other test programs loading the machine, a 5 s machine at 9600
-        // baud has read 4.74 (4.26 to 5.23). Every range must hold the machine; a main field's
-        // value is held to 10 %.
-        const double tolerance = exciter ? 0.15 : 0.10;
+        // records on the rise, each rounded to the meter's count (a 24th of the step), so its
+        // range is some 14 % either way. Every range must hold the machine; a main field's
+        // value is held to 5 %, an exciter's to 15 %.
+        const double tolerance = exciter ? 0.15 : 0.05;
         const auto holds = [](const IdentifiedValue& v, double truth) {
             return v.low <= truth && truth <= v.high;
         };
