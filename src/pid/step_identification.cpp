@@ -256,15 +256,13 @@ ClosedLoop UnitClosedLoop(const PidPlant& plant, const UnitAvrGains& unit) {
         return ClosedLoopOf(plant, unit.gains);
     // Controller Kg ((KP s + KI)(1 + s TD) + KD s^2) / (s (1 + s TD)).
     const PidLoopGains& g = unit.gains;
-    const double tdSet = std::max(unit.td, kUnitDerivativeSeconds);
+    const double td = std::max(unit.td, kUnitDerivativeSeconds);
     Polynomial plantDen = {1.0, plant.tdo};
     if (plant.field == FieldType::Exciter)
         plantDen = Multiply(plantDen, {1.0, plant.texc});
     ClosedLoop loop;
-    loop.numerator =
-        Add(Multiply({g.kg * g.ki, g.kg * g.kp}, {1.0, tdSet}), {0.0, 0.0, g.kg * g.kd});
-    loop.characteristic =
-        Add(Multiply(Multiply({0.0, 1.0}, {1.0, tdSet}), plantDen), loop.numerator);
+    loop.numerator = Add(Multiply({g.kg * g.ki, g.kg * g.kp}, {1.0, td}), {0.0, 0.0, g.kg * g.kd});
+    loop.characteristic = Add(Multiply(Multiply({0.0, 1.0}, {1.0, td}), plantDen), loop.numerator);
     return loop;
 }
 
