@@ -581,7 +581,6 @@ void AnalysisScreen::ReturnToNominal(int caller) {
         s.meter = s.nominal;
         const qint32 raw = RoundHalfEvenClamped32(s.nominal * ti.scale);
         const double target = plotTarget(t, s.nominal);
-        journalLastStep(t);
         const double sent = poll_.Now();
         program_.transfer.EditSetting(GroupSet, ti.param, raw);
         logs_[static_cast<size_t>(t)].addStep(
